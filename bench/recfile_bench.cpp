@@ -1,0 +1,127 @@
+// Fixed-length record write and read through the layer, beside a bare
+// pread/pwrite loop over the same bytes. The ratio is printed as a counter.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/recfile.h"
+
+namespace {
+
+constexpr int kRecords = 2000;
+constexpr int kLength = 120;
+
+struct Dir {
+    Dir()
+    {
+        char tmpl[] = "/tmp/qxbenchXXXXXX";
+        path = ::mkdtemp(tmpl);
+        std::filesystem::current_path(path);
+        std::filesystem::create_directory("A");
+    }
+    ~Dir() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+Dir& Scratch()
+{
+    static Dir d;
+    return d;
+}
+
+void LayerWrite(benchmark::State& st)
+{
+    Scratch();
+    qx::CreateRecordFile("A:BENCH", kLength, 1);
+    for (auto _ : st)
+        for (int k = 1; k <= kRecords; ++k)
+            qx::WriteRecord(1, k, "ssri", {"SMITH, JOHN", "123 MAIN STREET", 125.5, k});
+    qx::CloseFile(1);
+    st.SetItemsProcessed(st.iterations() * kRecords);
+}
+
+void LayerRead(benchmark::State& st)
+{
+    Scratch();
+    qx::OpenRecordFile("A:BENCH", kLength, 1);
+    std::string a, b;
+    double r = 0;
+    int i = 0;
+    for (auto _ : st)
+        for (int k = 1; k <= kRecords; ++k) {
+            qx::ReadRecord(1, k, "ssri", {a, b, r, i});
+            benchmark::DoNotOptimize(i);
+        }
+    qx::CloseFile(1);
+    st.SetItemsProcessed(st.iterations() * kRecords);
+}
+
+void BareWrite(benchmark::State& st)
+{
+    Scratch();
+    int fd = ::open("A/BARE", O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::string rec = "\"SMITH, JOHN\",\"123 MAIN STREET\",125.5,1";
+    rec.resize(kLength - 2, ' ');
+    rec += "\r\n";
+    for (auto _ : st)
+        for (int k = 1; k <= kRecords; ++k)
+            benchmark::DoNotOptimize(::pwrite(fd, rec.data(), kLength, (k - 1) * kLength));
+    ::close(fd);
+    st.SetItemsProcessed(st.iterations() * kRecords);
+}
+
+void BareRead(benchmark::State& st)
+{
+    Scratch();
+    int fd = ::open("A/BARE", O_RDWR);
+    char buf[kLength];
+    for (auto _ : st)
+        for (int k = 1; k <= kRecords; ++k)
+            benchmark::DoNotOptimize(::pread(fd, buf, kLength, (k - 1) * kLength));
+    ::close(fd);
+    st.SetItemsProcessed(st.iterations() * kRecords);
+}
+
+}  // namespace
+
+BENCHMARK(BareWrite);
+BENCHMARK(LayerWrite);
+BENCHMARK(BareRead);
+BENCHMARK(LayerRead);
+
+// Prints the layer/bare time ratios after the runs (goal: at most 1.5).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char* a, const char* b) {
+            return times_.count(a) && times_.count(b) && times_[b] > 0 ? times_[a] / times_[b] : 0.0;
+        };
+        std::printf("write ratio layer/bare: %.2f (goal <= 1.5)\n", ratio("LayerWrite", "BareWrite"));
+        std::printf("read  ratio layer/bare: %.2f (goal <= 1.5)\n", ratio("LayerRead", "BareRead"));
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}

@@ -1,0 +1,324 @@
+// The common block, its binary form across a chain, the caller state record
+// "TMPV" + station, and Chain.
+#include "common/chain.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/console.h"
+#include "common/runtime.h"
+#include "common/recfile.h"
+#include "common/strings.h"
+#include "common/terminal.h"
+
+namespace qx {
+
+namespace {
+
+ChainCommon g_block;
+std::string g_chainedFrom;
+std::string g_missing;
+std::string g_pendingMissing;
+
+constexpr std::string_view kMagic("QXCB1\n", 6);
+
+// Visits the 50 items in order with a string, integer or real visitor.
+template <class B, class S, class I, class R>
+void ForEachItem(B& b, S&& s, I&& i, R&& r)
+{
+    s(b.WorkDate); s(b.SecurityCode); s(b.FollowUpPrompts);
+    i(b.ErrorLine); i(b.TransferInt2); i(b.TransferInt3); i(b.TransferInt4); i(b.Reserved8);
+    s(b.ErrorCode); s(b.TransferText1); s(b.TransferCode); s(b.TransferText3); s(b.CurrentPatient);
+    i(b.SingleUser);
+    s(b.TerminalNumber); s(b.ProgramDrive); s(b.SystemFileDrive); s(b.PatientFileDrive);
+    s(b.TransactionFileDrive); s(b.ClinicalFileDrive); s(b.AlphaFileDrive); s(b.FloppyDrive);
+    i(b.TutorialMode);
+    s(b.ProgramCode); s(b.FeeListsPresent); s(b.AuthorizedCodes);
+    i(b.DoctorCount); i(b.ListLimit); i(b.MediCalNames);
+    s(b.ClearScreenSeq); s(b.CursorLeadIn);
+    i(b.ColumnOffset); i(b.RowOffset);
+    s(b.ClearToEndSeq); s(b.ReverseOnSeq); s(b.ReverseOffSeq);
+    i(b.RowFirst);
+    i(b.PrinterCode1); i(b.PrinterCode2); i(b.PrinterCode3); i(b.PrinterCode4);
+    i(b.PrinterCode5); i(b.PrinterCode6); i(b.PrinterCode7); i(b.PrinterCode8);
+    i(b.FormFeedCode1); i(b.FormFeedCode2); i(b.PrinterCode11); i(b.PrinterCode12);
+    r(b.TimingFactor);
+}
+
+void PutU32(std::string& o, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) o += static_cast<char>((v >> (8 * k)) & 0xff);
+}
+
+struct Reader {
+    std::string_view d;
+    std::size_t i = 0;
+    bool ok = true;
+    uint32_t U32()
+    {
+        if (d.size() - i < 4) {
+            ok = false;
+            return 0;
+        }
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(static_cast<unsigned char>(d[i + k])) << (8 * k);
+        i += 4;
+        return v;
+    }
+    std::string Str()
+    {
+        uint32_t n = U32();
+        if (!ok || d.size() - i < n) {
+            ok = false;
+            return {};
+        }
+        std::string s(d.substr(i, n));
+        i += n;
+        return s;
+    }
+};
+
+std::string StripProgramName(std::string_view name, std::string* drive)
+{
+    std::string n(name);
+    if (n.size() >= 2 && std::isalpha(static_cast<unsigned char>(n[0])) && n[1] == ':') {
+        if (drive) *drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(n[0]))));
+        n = n.substr(2);
+    } else if (!n.empty() && n[0] == ':') {
+        n = n.substr(1);
+    }
+    if (n.size() > 4) {
+        std::string ext = UCase(n.substr(n.size() - 4));
+        if (ext == ".EXE" || ext == ".COM") n.resize(n.size() - 4);
+    }
+    return n;
+}
+
+std::string OwnDirectory()
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<std::size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+}  // namespace
+
+ChainCommon& Block() { return g_block; }
+
+const std::string& ChainedFrom() { return g_chainedFrom; }
+const std::string& ChainMissingProgram() { return g_missing; }
+void SetChainMissingProgram(std::string_view name) { g_pendingMissing = std::string(name); }
+
+std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller, std::string_view missing)
+{
+    std::string o(kMagic);
+    PutU32(o, static_cast<uint32_t>(caller.size()));
+    o.append(caller);
+    PutU32(o, static_cast<uint32_t>(missing.size()));
+    o.append(missing);
+    ForEachItem(
+        b,
+        [&](const std::string& s) {
+            PutU32(o, static_cast<uint32_t>(s.size()));
+            o += s;
+        },
+        [&](const int& v) { PutU32(o, static_cast<uint32_t>(v)); },
+        [&](const double& v) {
+            char raw[8];
+            std::memcpy(raw, &v, 8);
+            o.append(raw, 8);
+        });
+    return o;
+}
+
+bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, std::string* caller, std::string* missing)
+{
+    if (bytes.substr(0, kMagic.size()) != kMagic) return false;
+    Reader r{bytes, kMagic.size()};
+    std::string c = r.Str();
+    std::string m = r.Str();
+    ChainCommon b;
+    ForEachItem(
+        b, [&](std::string& s) { s = r.Str(); },
+        [&](int& v) { v = static_cast<int32_t>(r.U32()); },
+        [&](double& v) {
+            if (r.d.size() - r.i < 8) {
+                r.ok = false;
+                return;
+            }
+            std::memcpy(&v, r.d.data() + r.i, 8);
+            r.i += 8;
+        });
+    if (!r.ok) return false;
+    out = std::move(b);
+    if (caller) *caller = std::move(c);
+    if (missing) *missing = std::move(m);
+    return true;
+}
+
+bool WriteCommonBlockFile(const std::string& path, const ChainCommon& b, std::string_view caller)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::string data = EncodeCommonBlock(b, caller);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(f);
+}
+
+bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, std::string* caller, std::string* missing)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return DecodeCommonBlock(data, b, caller, missing);
+}
+
+bool LoadCommonBlockFromEnvironment()
+{
+    const char* v = std::getenv("QX_COMMON");
+    if (!v || !*v) return false;
+    std::string spec(v);
+    ::unsetenv("QX_COMMON");  // programs started from here get no block
+    std::string data;
+    if (spec.rfind("fd:", 0) == 0) {
+        int fd = std::atoi(spec.c_str() + 3);
+        if (fd < 3) return false;
+        char buf[8192];
+        off_t off = 0;
+        for (;;) {
+            ssize_t n = ::pread(fd, buf, sizeof buf, off);
+            if (n <= 0) break;
+            data.append(buf, static_cast<std::size_t>(n));
+            off += n;
+        }
+        ::close(fd);
+        return DecodeCommonBlock(data, g_block, &g_chainedFrom, &g_missing);
+    }
+    return ReadCommonBlockFile(spec, g_block, &g_chainedFrom, &g_missing);
+}
+
+std::string ProgramPath(std::string_view name)
+{
+    std::string drive;
+    std::string n = StripProgramName(name, &drive);
+    if (n.empty()) return {};
+    for (char c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return {};
+    if (drive.empty()) drive = g_block.ProgramDrive;
+    if (drive.empty()) return OwnDirectory() + "/" + n;
+    return HostPath(drive.substr(0, 1) + ":" + n);
+}
+
+void Chain(std::string_view name, Loc loc)
+{
+    Statement(loc);
+    std::string shortName = StripProgramName(name, nullptr);
+    std::string path = ProgramPath(name);
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(path.c_str(), X_OK) != 0) {
+        SetChainMissingProgram(shortName);
+        Raise(kChainErrorCode, 0, loc);
+    }
+    Flush();
+    if (PrinterIsOn()) PrinterOff();
+    CloseAllFiles();
+    int fd = ::memfd_create("qxcommon", 0);
+    if (fd < 0) Raise(kChainErrorCode, 0, loc);
+    std::string data = EncodeCommonBlock(g_block, ProgramName(), g_pendingMissing);
+    if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
+        ::close(fd);
+        Raise(kChainErrorCode, 0, loc);
+    }
+    std::string env = "fd:" + std::to_string(fd);
+    ::setenv("QX_COMMON", env.c_str(), 1);
+    TerminalRestore();
+    char* argv[] = {shortName.data(), nullptr};
+    ::execv(path.c_str(), argv);
+    // Not started: undo and report.
+    ::unsetenv("QX_COMMON");
+    ::close(fd);
+    TerminalRawMode();
+    SetChainMissingProgram(shortName);
+    Raise(kChainErrorCode, 0, loc);
+}
+
+void WriteCallerState(const CallerStateRecord& r, Loc loc)
+{
+    Statement(loc);
+    const ChainCommon& b = r.block;
+    std::string name = "TMPV" + b.TerminalNumber;
+    std::string path = HostPath(name);
+    if (path.empty()) Raise("ME", 0, loc);
+    // Owner-only from the start: the record holds the security code.
+    int pre = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (pre >= 0) {
+        ::fchmod(pre, 0600);
+        ::close(pre);
+    }
+    int f = FreeFileNumber(loc);
+    CreateRecordFile(name, 0, f, 1, 0, loc);
+    WriteLine(f, kCallerStateTypes,
+              {b.WorkDate, b.SecurityCode, b.FollowUpPrompts, b.ErrorLine, b.TransferInt2,
+               b.TransferInt3, b.TransferInt4, b.Reserved8, b.ErrorCode, b.TransferText1,
+               b.TransferCode, b.TransferText3, b.CurrentPatient, b.SingleUser, b.TerminalNumber,
+               b.ProgramDrive, b.SystemFileDrive, b.PatientFileDrive, b.TransactionFileDrive,
+               b.ClinicalFileDrive, b.AlphaFileDrive, b.FloppyDrive, b.TutorialMode, b.ProgramCode,
+               b.FeeListsPresent, b.AuthorizedCodes, b.DoctorCount, b.ListLimit, b.MediCalNames,
+               b.ClearScreenSeq, b.CursorLeadIn, b.ColumnOffset, b.RowOffset, b.ClearToEndSeq,
+               b.ReverseOnSeq, b.ReverseOffSeq, b.RowFirst, b.PrinterCode1, b.PrinterCode2,
+               b.PrinterCode3, b.PrinterCode4, b.PrinterCode5, b.PrinterCode6, b.PrinterCode7,
+               b.PrinterCode8, b.FormFeedCode1, b.FormFeedCode2, b.PrinterCode11, b.PrinterCode12,
+               b.TimingFactor, r.CallerPatient, r.HelpKey},
+              loc);
+    CloseFile(f, loc);
+}
+
+CallerStateRecord ReadCallerState(std::string_view station, int items, Loc loc)
+{
+    Statement(loc);
+    CallerStateRecord r;
+    ChainCommon& b = r.block;
+    int f = FreeFileNumber(loc);
+    OpenRecordFile("TMPV" + std::string(station), 0, f, 1, 0, loc);
+    std::string_view types = kCallerStateTypes.substr(0, items >= 52 ? 52 : 51);
+    auto read = [&] {
+        ReadFields(f, types,
+                   {b.WorkDate, b.SecurityCode, b.FollowUpPrompts, b.ErrorLine, b.TransferInt2,
+                    b.TransferInt3, b.TransferInt4, b.Reserved8, b.ErrorCode, b.TransferText1,
+                    b.TransferCode, b.TransferText3, b.CurrentPatient, b.SingleUser,
+                    b.TerminalNumber, b.ProgramDrive, b.SystemFileDrive, b.PatientFileDrive,
+                    b.TransactionFileDrive, b.ClinicalFileDrive, b.AlphaFileDrive, b.FloppyDrive,
+                    b.TutorialMode, b.ProgramCode, b.FeeListsPresent, b.AuthorizedCodes,
+                    b.DoctorCount, b.ListLimit, b.MediCalNames, b.ClearScreenSeq, b.CursorLeadIn,
+                    b.ColumnOffset, b.RowOffset, b.ClearToEndSeq, b.ReverseOnSeq, b.ReverseOffSeq,
+                    b.RowFirst, b.PrinterCode1, b.PrinterCode2, b.PrinterCode3, b.PrinterCode4,
+                    b.PrinterCode5, b.PrinterCode6, b.PrinterCode7, b.PrinterCode8,
+                    b.FormFeedCode1, b.FormFeedCode2, b.PrinterCode11, b.PrinterCode12,
+                    b.TimingFactor, r.CallerPatient},
+                   loc);
+        if (items >= 52) ReadFields(f, "s", {r.HelpKey}, loc);
+    };
+    try {
+        read();
+    } catch (...) {
+        CloseAndDelete(f, loc);
+        throw;
+    }
+    CloseAndDelete(f, loc);
+    return r;
+}
+
+}  // namespace qx

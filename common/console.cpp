@@ -1,0 +1,266 @@
+// Console output (screen or printer channel) and line and key input.
+#include "common/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "common/chain.h"
+#include "common/keys.h"
+#include "common/numfmt.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+#include "common/terminal.h"
+
+namespace qx {
+
+namespace {
+
+struct Channel {
+    std::string pending;
+    int column = 1;  // POS
+};
+
+Channel g_screen;
+Channel g_printer;
+bool g_printerOn = false;
+std::FILE* g_printerFile = nullptr;
+bool g_printerIsPipe = false;
+int g_pendingExtended = -1;
+
+Channel& Current() { return g_printerOn ? g_printer : g_screen; }
+
+void OpenPrinter()
+{
+    if (g_printerFile) return;
+    const char* setting = std::getenv("QX_PRINTER");
+    std::string target = setting && *setting ? setting : "";
+    if (!target.empty() && target[0] == '|') {
+        Flush();
+        g_printerFile = ::popen(target.c_str() + 1, "w");
+        g_printerIsPipe = g_printerFile != nullptr;
+    } else {
+        if (target.empty()) target = "PRINTER" + std::to_string(Station() > 0 ? Station() : 1);
+        g_printerFile = std::fopen(target.c_str(), "ab");
+        g_printerIsPipe = false;
+    }
+}
+
+void Emit(std::string_view s)
+{
+    Channel& ch = Current();
+    ch.pending.append(s);
+    for (char c : s) {
+        if (c == '\r' || c == '\n')
+            ch.column = 1;
+        else if (c == '\b') {
+            if (ch.column > 1) --ch.column;
+        } else
+            ++ch.column;
+    }
+    if (ch.pending.size() >= 4096) Flush();
+}
+
+}  // namespace
+
+void Flush()
+{
+    if (!g_screen.pending.empty()) {
+        WriteOutput(g_screen.pending);
+        g_screen.pending.clear();
+    }
+    if (!g_printer.pending.empty()) {
+        OpenPrinter();
+        if (g_printerFile) {
+            std::fwrite(g_printer.pending.data(), 1, g_printer.pending.size(), g_printerFile);
+            std::fflush(g_printerFile);
+        }
+        g_printer.pending.clear();
+    }
+}
+
+void Print(std::string_view s) { Emit(s); }
+
+void PrintLine(std::string_view s)
+{
+    Emit(s);
+    Emit("\r\n");
+}
+
+void NewLine() { Emit("\r\n"); }
+
+int Pos() { return Current().column; }
+
+void Tab(int column)
+{
+    if (column < 1) column = 1;
+    if (Pos() > column) NewLine();
+    while (Pos() < column) Emit(" ");
+}
+
+void PrintItems(std::string_view types, std::initializer_list<In> values, Loc loc)
+{
+    Statement(loc);
+    auto v = values.begin();
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        char t = types[i];
+        if (t == '.') continue;
+        if (v == values.end()) Raise("TM", 0, loc);
+        switch (t) {
+        case 't': Tab(static_cast<int>(v->AsInt())); break;
+        case 'c':
+        case 's': Emit(v->kind == In::Str ? v->s : std::string_view(v->AsString())); break;
+        case 'i':
+        case 'l': Emit(PrintNumber(v->AsInt())); break;
+        default: Emit(PrintNumber(v->AsReal())); break;
+        }
+        ++v;
+        if (i + 1 < types.size() && types[i + 1] == '.') NewLine();
+    }
+}
+
+void PrintUsing(std::string_view mask, std::initializer_list<In> values, Loc loc)
+{
+    Emit(FormatUsing(mask, values, loc));
+}
+
+void PrinterOn()
+{
+    Flush();
+    OpenPrinter();
+    g_printerOn = true;
+}
+
+void PrinterOff()
+{
+    Flush();
+    g_printerOn = false;
+    if (g_printerFile) {
+        if (g_printerIsPipe)
+            ::pclose(g_printerFile);
+        else
+            std::fclose(g_printerFile);
+        g_printerFile = nullptr;
+    }
+}
+
+bool PrinterIsOn() { return g_printerOn; }
+
+int GetKey()
+{
+    if (g_pendingExtended >= 0) {
+        int c = g_pendingExtended;
+        g_pendingExtended = -1;
+        return c;
+    }
+    KeyEvent k = ReadKeyEvent();
+    if (k.extended) {
+        g_pendingExtended = k.code;
+        return 0;
+    }
+    return k.code;
+}
+
+bool KeyReady()
+{
+    Flush();
+    return g_pendingExtended >= 0 || InputWaiting();
+}
+
+std::string InputLine(std::string_view prompt)
+{
+    bool printer = g_printerOn;
+    g_printerOn = false;  // input always echoes on the screen
+    Print(prompt);
+    std::string line;
+    for (;;) {
+        KeyEvent k = ReadKeyEvent();
+        if (k.extended) {
+            if (k.code == kKeyBreak) End();
+            continue;
+        }
+        if (k.code == 13) break;
+        if (k.code == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                Print("\b \b");
+            }
+            continue;
+        }
+        if (k.code < 32 || line.size() >= 255) continue;
+        line += static_cast<char>(k.code);
+        Print(std::string(1, static_cast<char>(k.code)));
+    }
+    NewLine();
+    g_printerOn = printer;
+    return line;
+}
+
+namespace {
+
+// Splits an input line into values; false when a quoted value is not closed.
+bool SplitInput(const std::string& line, std::vector<std::string>& out)
+{
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    for (;;) {
+        while (i < n && line[i] == ' ') ++i;
+        std::string v;
+        if (i < n && line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        v += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                v += line[i++];
+            }
+            if (!closed) return false;
+            while (i < n && line[i] != ',') ++i;
+        } else {
+            while (i < n && line[i] != ',') v += line[i++];
+        }
+        out.push_back(std::move(v));
+        if (i >= n) break;
+        ++i;  // the comma
+    }
+    return true;
+}
+
+}  // namespace
+
+void InputFields(std::string_view prompt, std::string_view types, std::initializer_list<Out> vars)
+{
+    for (;;) {
+        std::string line = InputLine(prompt);
+        std::vector<std::string> parts;
+        if (!SplitInput(line, parts) || parts.size() < vars.size()) {
+            PrintLine("improper input -- reenter");
+            continue;
+        }
+        std::size_t i = 0;
+        for (const Out& o : vars) {
+            char t = i < types.size() ? types[i] : 'r';
+            const std::string& p = parts[i++];
+            if (t == 's')
+                o.SetString(p);
+            else if (t == 'i')
+                o.SetInt(AtoI16(p));
+            else if (t == 'l')
+                o.SetInt(AtoL32(p));
+            else
+                o.SetReal(AtoF(p));
+        }
+        return;
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,44 @@
+// The field editor with its underscore field, the function keys at entry
+// prompts (F1 help, F5 "LIST", F6 ledger viewer, F10 system command, Ctrl-C),
+// and the check of typed text that will be stored.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// The answer every caller takes as the request for the pick list.
+inline constexpr std::string_view kPickListAnswer = "_ ";
+
+// A field's answer and the key that ended it.
+struct FieldAnswer {
+    std::string text;
+    bool esc = false;  // ended by Esc (text is then empty)
+    bool PickList() const { return text == kPickListAnswer; }
+};
+
+// The field editor: prints the prompt, shows the field of `width` (0 = no
+// limit and no field, negative = the field appears at the first key), reads
+// keys until Enter or Esc.
+FieldAnswer EnterField(std::string_view prompt, int width);
+// The same, giving only the answer (Esc gives "").
+std::string EnterFieldWithHelp(std::string_view prompt, int width);
+
+// For typed text that will be stored in a record: a double quote is refused
+// with "DO NOT USE QUOTATION MARKS - " and the field is asked again; control
+// characters never enter the text.
+FieldAnswer EnterStoredField(std::string_view prompt, int width);
+// True (and the message shown) when `text` holds a double quote.
+bool RefuseQuotes(std::string_view text);
+
+// Handles an extended key during field entry (the key's second code follows
+// in the input); returns the key to continue with (13 after F5) and may set
+// `typed` to "LIST".
+int FunctionKeyHandler(std::string_view prompt, std::string& typed);
+
+// Program settings of the function keys.
+void SetFunctionKeysOff(bool off);             // the help program, the ledger viewer
+void SetLedgerViewerThroughShell(bool on);     // the patient-ledger program's F6 form
+void SetCallerPatient(double recordNumber);    // CallerPatient of the state record
+
+}  // namespace qx

@@ -1,0 +1,529 @@
+// Record files and their text encoding.
+//
+// Every record is text: fields in type-string order separated by ",",
+// strings in double quotes (no escape), numbers in decimal. A fixed-length
+// record of length n is blank-padded to n-2 characters and ended by CR LF;
+// record k occupies bytes (k-1)*n .. k*n-1 and is read or written with one
+// pread/pwrite, so other terminals see a write at once. Sequential files go
+// through a 128-byte buffer.
+#include "common/recfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/numfmt.h"
+#include "common/strings.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::size_t kSeqBuffer = 128;
+constexpr std::size_t kMaxNumberText = 126;
+
+struct Slot {
+    bool open = false;
+    std::string name;
+    std::string path;
+    int fd = -1;
+    int reclen = 0;
+    // Sequential buffer: bytes [0, count) belong at file offset bufStart.
+    std::vector<char> buf;
+    long long bufStart = 0;
+    std::size_t count = 0;
+    std::size_t cursor = 0;
+    bool dirty = false;       // holds unwritten data
+    bool filledByRead = false;
+};
+
+std::array<Slot, kMaxFileNumber + 1> g_slots;
+
+[[noreturn]] void Fail(std::string_view code, int fileNo, const Loc& loc)
+{
+    Raise(code, fileNo, loc);
+}
+
+Slot& Check(int fileNo, const Loc& loc)
+{
+    Statement(loc);
+    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
+    Slot& s = g_slots[fileNo];
+    if (!s.open) Fail("FU", fileNo, loc);
+    return s;
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n, long long off)
+{
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        off += w;
+    }
+    return true;
+}
+
+ssize_t ReadFull(int fd, char* p, std::size_t n, long long off)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, p + got, n - got, off + static_cast<long long>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+void FlushSeq(Slot& s, int fileNo, const Loc& loc)
+{
+    if (!s.dirty) return;
+    if (!WriteAll(s.fd, s.buf.data(), s.count, s.bufStart)) Fail("DW", fileNo, loc);
+    s.bufStart += static_cast<long long>(s.count);
+    s.count = s.cursor = 0;
+    s.dirty = false;
+}
+
+// Appends bytes to a sequential file at its current position.
+void SeqWrite(Slot& s, int fileNo, std::string_view bytes, const Loc& loc)
+{
+    if (s.filledByRead) {
+        if (s.cursor < s.count) Fail("WR", fileNo, loc);
+        s.bufStart += static_cast<long long>(s.count);
+        s.count = s.cursor = 0;
+        s.filledByRead = false;
+    }
+    for (char c : bytes) {
+        s.buf[s.count++] = c;
+        s.dirty = true;
+        if (s.count == kSeqBuffer) FlushSeq(s, fileNo, loc);
+    }
+}
+
+// Byte sources for the field decoder: get() gives -1 at the end.
+struct ViewSource {
+    std::string_view v;
+    std::size_t i = 0;
+    int get() { return i < v.size() ? static_cast<unsigned char>(v[i++]) : -1; }
+    int peek() const { return i < v.size() ? static_cast<unsigned char>(v[i]) : -1; }
+};
+
+struct SeqSource {
+    Slot& s;
+    int fileNo;
+    const Loc& loc;
+    bool Fill()
+    {
+        if (s.cursor < s.count) return true;
+        if (s.dirty) FlushSeq(s, fileNo, loc);
+        s.bufStart += static_cast<long long>(s.count);
+        s.count = s.cursor = 0;
+        ssize_t r = ReadFull(s.fd, s.buf.data(), kSeqBuffer, s.bufStart);
+        if (r < 0) Fail("DW", fileNo, loc);
+        s.count = static_cast<std::size_t>(r);
+        s.filledByRead = true;
+        return s.count > 0;
+    }
+    int get() { return Fill() ? static_cast<unsigned char>(s.buf[s.cursor++]) : -1; }
+    int peek() { return Fill() ? static_cast<unsigned char>(s.buf[s.cursor]) : -1; }
+};
+
+// Thrown inside the decoder when a field starts where the bytes have ended;
+// the caller turns it into "RE" or "EF".
+struct PastEnd {};
+struct EndOfData {};
+
+template <class Src>
+void EndOfLine(Src& src)
+{
+    if (src.peek() == '\n') src.get();
+}
+
+template <class Src>
+void DecodeOne(Src& src, char letter, const Out& out)
+{
+    int c = src.get();
+    if (c < 0) throw PastEnd{};
+    if (letter == 's') {
+        std::string v;
+        if (c == '"') {
+            for (;;) {
+                c = src.get();
+                if (c < 0 || c == '"') break;
+                if (c == '\r') {
+                    EndOfLine(src);
+                    out.SetString(std::move(v));
+                    return;
+                }
+                v += static_cast<char>(c);
+            }
+            if (c == '"') {
+                // Skip what follows the closing quote up to the separator.
+                for (;;) {
+                    c = src.get();
+                    if (c < 0 || c == ',' || c == '\n') break;
+                    if (c == '\r') {
+                        EndOfLine(src);
+                        break;
+                    }
+                    if (c == 26) throw EndOfData{};
+                }
+            }
+        } else {
+            for (;;) {
+                if (c == 26) throw EndOfData{};
+                if (c == ',' || c == '\n') break;
+                if (c == '\r') {
+                    EndOfLine(src);
+                    break;
+                }
+                v += static_cast<char>(c);
+                c = src.get();
+                if (c < 0) break;
+            }
+        }
+        out.SetString(std::move(v));
+        return;
+    }
+    std::string t;
+    for (;;) {
+        if (c == 26) throw EndOfData{};
+        if (c == ',' || c == '\n') break;
+        if (c == '\r') {
+            EndOfLine(src);
+            break;
+        }
+        if (c != ' ' && t.size() < kMaxNumberText) t += static_cast<char>(c);
+        c = src.get();
+        if (c < 0) break;
+    }
+    if (letter == 'i')
+        out.SetInt(AtoI16(t));
+    else if (letter == 'l')
+        out.SetInt(AtoL32(t));
+    else
+        out.SetReal(AtoF(t));
+}
+
+// Decodes the variables; returns false when the bytes ran out (PastEnd).
+template <class Src>
+bool DecodeAll(Src& src, std::string_view types, std::initializer_list<Out> vars, int fileNo,
+               const Loc& loc)
+{
+    auto v = vars.begin();
+    for (char t : types) {
+        if (v == vars.end()) break;
+        try {
+            DecodeOne(src, t, *v);
+        } catch (const PastEnd&) {
+            return false;
+        } catch (const EndOfData&) {
+            Fail("EF", fileNo, loc);
+        }
+        ++v;
+    }
+    if (v != vars.end()) Fail("TM", fileNo, loc);
+    return true;
+}
+
+bool Produces(char c)
+{
+    switch (std::tolower(static_cast<unsigned char>(c))) {
+    case 'i': case 'l': case 'r': case 's': case 'c': return true;
+    default: return false;
+    }
+}
+
+void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, bool create,
+              const Loc& loc)
+{
+    Statement(loc);
+    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
+    Slot& s = g_slots[fileNo];
+    if (s.open) Fail("DF", fileNo, loc);
+    if (bufferCount < 1 || bufferCount > 255) Fail("BN", fileNo, loc);
+    if (reclen < 0) Fail(create ? "ME" : "OE", fileNo, loc);
+    std::string path = HostPath(name);
+    if (path.empty()) Fail(create ? "ME" : "OE", fileNo, loc);
+    int flags = O_RDWR | O_CLOEXEC | (create ? (O_CREAT | O_TRUNC) : 0);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) Fail(create ? "ME" : "OE", fileNo, loc);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(create ? "ME" : "OE", fileNo, loc);
+    }
+    s = Slot{};
+    s.open = true;
+    s.name = std::string(name);
+    s.path = std::move(path);
+    s.fd = fd;
+    s.reclen = reclen;
+    s.buf.assign(reclen == 0 ? kSeqBuffer : 0, '\0');
+}
+
+Slot& CheckFixed(int fileNo, long k, const Loc& loc)
+{
+    Slot& s = Check(fileNo, loc);
+    if (s.reclen == 0) Fail("RU", fileNo, loc);
+    if (k <= 0) Fail("RI", fileNo, loc);
+    return s;
+}
+
+void WriteFixed(Slot& s, int fileNo, long k, std::string text, const Loc& loc)
+{
+    const std::size_t n = static_cast<std::size_t>(s.reclen);
+    if (n < 2 || text.size() > n - 2) Fail("ER", fileNo, loc);
+    text.resize(n - 2, ' ');
+    text += "\r\n";
+    if (!WriteAll(s.fd, text.data(), n, static_cast<long long>(k - 1) * s.reclen))
+        Fail("DW", fileNo, loc);
+}
+
+// Reads record k whole; raises "EF" when it is missing or incomplete.
+std::string ReadFixed(Slot& s, int fileNo, long k, const Loc& loc)
+{
+    std::string rec(static_cast<std::size_t>(s.reclen), '\0');
+    ssize_t r = ReadFull(s.fd, rec.data(), rec.size(), static_cast<long long>(k - 1) * s.reclen);
+    if (r < 0) Fail("DW", fileNo, loc);
+    if (static_cast<std::size_t>(r) < rec.size()) Fail("EF", fileNo, loc);
+    return rec;
+}
+
+}  // namespace
+
+std::string EncodeFields(std::string_view types, std::initializer_list<In> values, Loc loc)
+{
+    std::string out;
+    auto v = values.begin();
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        char t = static_cast<char>(std::tolower(static_cast<unsigned char>(types[i])));
+        if (!Produces(t)) continue;
+        if (v == values.end()) Raise("TM", 0, loc);
+        switch (t) {
+        case 'i': out += std::to_string(static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
+        case 'l': out += std::to_string(static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
+        case 'r': out += RealText(v->AsReal(), true); break;
+        default:  // 's', 'c'
+            out += '"';
+            if (v->kind == In::Str)
+                out.append(v->s);
+            else
+                out += v->AsString();
+            out += '"';
+            break;
+        }
+        ++v;
+        if (i + 1 < types.size() && types[i + 1] == '.') {
+            ++i;
+            continue;
+        }
+        bool more = false;
+        for (std::size_t j = i + 1; j < types.size() && !more; ++j) more = Produces(types[j]);
+        if (more) out += ',';
+    }
+    return out;
+}
+
+void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
+                  Loc loc)
+{
+    ViewSource src{bytes};
+    if (!DecodeAll(src, types, vars, 0, loc)) Raise("RE", 0, loc);
+}
+
+void CreateRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount, int,
+                      Loc loc)
+{
+    OpenSlot(name, recordLength, fileNo, bufferCount, true, loc);
+}
+
+void OpenRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount, int,
+                    Loc loc)
+{
+    OpenSlot(name, recordLength, fileNo, bufferCount, false, loc);
+}
+
+void CloseFile(int fileNo, Loc loc)
+{
+    Statement(loc);
+    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
+    Slot& s = g_slots[fileNo];
+    if (!s.open) Fail("CU", fileNo, loc);
+    bool ok = true;
+    if (s.dirty) ok = WriteAll(s.fd, s.buf.data(), s.count, s.bufStart);
+    int rc = ::close(s.fd);
+    s = Slot{};
+    if (!ok) Fail("DW", fileNo, loc);
+    if (rc != 0) Fail("CE", fileNo, loc);
+}
+
+void CloseAndDelete(int fileNo, Loc loc)
+{
+    Statement(loc);
+    std::string path = (fileNo >= 1 && fileNo <= kMaxFileNumber) ? g_slots[fileNo].path : "";
+    CloseFile(fileNo, loc);
+    ::unlink(path.c_str());
+}
+
+void CloseAllFiles()
+{
+    for (int i = 1; i <= kMaxFileNumber; ++i) {
+        Slot& s = g_slots[i];
+        if (!s.open) continue;
+        if (s.dirty) WriteAll(s.fd, s.buf.data(), s.count, s.bufStart);
+        ::close(s.fd);
+        s = Slot{};
+    }
+}
+
+bool IsOpen(int fileNo)
+{
+    return fileNo >= 1 && fileNo <= kMaxFileNumber && g_slots[fileNo].open;
+}
+
+int FreeFileNumber(Loc loc)
+{
+    for (int i = kMaxFileNumber; i >= 1; --i)
+        if (!g_slots[i].open) return i;
+    Raise("NF", 0, loc);
+}
+
+void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values, Loc loc)
+{
+    Slot& s = CheckFixed(fileNo, k, loc);
+    WriteFixed(s, fileNo, k, EncodeFields(types, values, loc), loc);
+}
+
+void WriteRecordUsing(int fileNo, long k, std::string_view mask, std::initializer_list<In> values,
+                      Loc loc)
+{
+    Slot& s = CheckFixed(fileNo, k, loc);
+    WriteFixed(s, fileNo, k, FormatUsing(mask, values, loc), loc);
+}
+
+void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+{
+    Slot& s = CheckFixed(fileNo, k, loc);
+    std::string rec = ReadFixed(s, fileNo, k, loc);
+    ViewSource src{rec};
+    if (!DecodeAll(src, types, vars, fileNo, loc)) {
+        struct stat st{};
+        bool last = ::fstat(s.fd, &st) == 0 &&
+                    st.st_size <= static_cast<long long>(k) * s.reclen;
+        Fail(last ? "EF" : "RE", fileNo, loc);
+    }
+}
+
+void ReadRawRecord(int fileNo, long k, std::string& out, Loc loc)
+{
+    Slot& s = CheckFixed(fileNo, k, loc);
+    std::string rec = ReadFixed(s, fileNo, k, loc);
+    rec.resize(rec.size() >= 2 ? rec.size() - 2 : 0);
+    out = std::move(rec);
+}
+
+long RecordCount(int fileNo, Loc loc)
+{
+    Slot& s = Check(fileNo, loc);
+    if (s.reclen == 0) Fail("RU", fileNo, loc);
+    struct stat st{};
+    if (::fstat(s.fd, &st) != 0) Fail("DW", fileNo, loc);
+    return static_cast<long>(st.st_size / s.reclen);
+}
+
+void WriteLine(int fileNo, std::string_view types, std::initializer_list<In> values, Loc loc)
+{
+    Slot& s = Check(fileNo, loc);
+    std::string text = EncodeFields(types, values, loc);
+    text += "\r\n";
+    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    SeqWrite(s, fileNo, text, loc);
+}
+
+void WriteLineUsing(int fileNo, std::string_view mask, std::initializer_list<In> values, Loc loc)
+{
+    Slot& s = Check(fileNo, loc);
+    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    std::string text = FormatUsing(mask, values, loc);
+    text += "\r\n";
+    SeqWrite(s, fileNo, text, loc);
+}
+
+void PutByte(int fileNo, int code, Loc loc)
+{
+    Slot& s = Check(fileNo, loc);
+    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    char c = static_cast<char>(code);
+    SeqWrite(s, fileNo, std::string_view(&c, 1), loc);
+}
+
+void ReadFields(int fileNo, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+{
+    Slot& s = Check(fileNo, loc);
+    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    SeqSource src{s, fileNo, loc};
+    if (!DecodeAll(src, types, vars, fileNo, loc)) Fail("EF", fileNo, loc);
+}
+
+void ReadLine(int fileNo, std::string& out, Loc loc)
+{
+    Slot& s = Check(fileNo, loc);
+    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    SeqSource src{s, fileNo, loc};
+    std::string v;
+    int c = src.get();
+    if (c < 0) Fail("EF", fileNo, loc);
+    while (c >= 0 && c != '\n') {
+        if (c == 26) Fail("EF", fileNo, loc);
+        v += static_cast<char>(c);
+        c = src.get();
+    }
+    if (!v.empty() && v.back() == '\r') v.pop_back();
+    out = std::move(v);
+}
+
+std::string HostPath(std::string_view name)
+{
+    std::string dir;
+    std::string_view rest = name;
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+        dir = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+        rest = name.substr(2);
+    } else if (!name.empty() && name[0] == ':') {
+        rest = name.substr(1);
+    }
+    if (rest.empty() || rest == "." || rest == "..") return {};
+    for (char c : rest)
+        if (c == '/' || c == '\0' || c == ':') return {};
+    return dir.empty() ? std::string(rest) : dir + "/" + std::string(rest);
+}
+
+bool FileExists(std::string_view name) { return FileSize(name) >= 0; }
+
+long long FileSize(std::string_view name)
+{
+    std::string path = HostPath(name);
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}
+
+bool DeleteFile(std::string_view name)
+{
+    std::string path = HostPath(name);
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace qx

@@ -1,0 +1,72 @@
+// Record files: fixed-length record files and sequential text files, the
+// text encoding every data file uses, file numbers 1..41.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+#include "common/values.h"
+
+namespace qx {
+
+constexpr int kMaxFileNumber = 41;
+
+// Creates (or empties) the file and opens it under `fileNo`; record length 0
+// is a sequential text file. Raises "ME" when the file cannot be created.
+void CreateRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount = 1,
+                      int mode = 0, Loc loc = Loc::current());
+// Opens an existing file read/write at position 0. Raises "OE" when it cannot.
+void OpenRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount = 1,
+                    int mode = 0, Loc loc = Loc::current());
+void CloseFile(int fileNo, Loc loc = Loc::current());
+void CloseAndDelete(int fileNo, Loc loc = Loc::current());
+// Closes every open file (at End and before a chain).
+void CloseAllFiles();
+bool IsOpen(int fileNo);
+// A free file number from the top of the range (41 down), for helpers that
+// must not collide with their caller's numbers (1..20). Raises "NF" if none.
+int FreeFileNumber(Loc loc = Loc::current());
+
+// Fixed-length records, numbered from 1.
+void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values,
+                 Loc loc = Loc::current());
+void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_list<Out> vars,
+                Loc loc = Loc::current());
+// Record k unconverted: its first n-2 bytes.
+void ReadRawRecord(int fileNo, long k, std::string& s, Loc loc = Loc::current());
+void WriteRecordUsing(int fileNo, long k, std::string_view mask, std::initializer_list<In> values,
+                      Loc loc = Loc::current());
+// Number of whole records in a fixed-length file.
+long RecordCount(int fileNo, Loc loc = Loc::current());
+
+// Sequential files.
+void WriteLine(int fileNo, std::string_view types, std::initializer_list<In> values,
+               Loc loc = Loc::current());
+void ReadFields(int fileNo, std::string_view types, std::initializer_list<Out> vars,
+                Loc loc = Loc::current());
+void ReadLine(int fileNo, std::string& s, Loc loc = Loc::current());
+void WriteLineUsing(int fileNo, std::string_view mask, std::initializer_list<In> values,
+                    Loc loc = Loc::current());
+void PutByte(int fileNo, int code, Loc loc = Loc::current());
+
+// The encoding itself, for tools and tests: one record's text (without
+// padding or CR LF), and the decoding of a record's bytes. Decode raises
+// "RE" when the bytes run out (the caller decides RE or EF) and "EF" on ^Z.
+std::string EncodeFields(std::string_view types, std::initializer_list<In> values,
+                         Loc loc = Loc::current());
+void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
+                  Loc loc = Loc::current());
+
+// Designators and the file system. A name "X:REST" lies in the directory X
+// of the installation directory (the working directory), ":REST" and "REST"
+// in the installation directory itself. A name that would leave its
+// directory (a "/", "..", a NUL) has no host path: HostPath returns "".
+std::string HostPath(std::string_view name);
+bool FileExists(std::string_view name);
+// Size in bytes, -1 when the file does not exist.
+long long FileSize(std::string_view name);
+// Removes the file; false when it did not exist or could not be removed.
+bool DeleteFile(std::string_view name);
+
+}  // namespace qx

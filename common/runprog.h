@@ -1,0 +1,21 @@
+// Starting separate executables and command lines, and waiting for them.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// Starts the executable `name` ("A:QXHELP.EXE", ":QXSC", "ls") directly
+// with one argument (none when empty) and waits. A name with a drive is
+// looked for in that drive's directory; a name without one in the
+// installation directory, then on PATH. Returns the exit status, or a
+// positive error number (errno) when it could not be started. The terminal
+// is restored for the child and taken back afterwards.
+int RunProgram(std::string_view name, std::string_view argument);
+
+// Runs a command line through the command interpreter named by COMSPEC
+// ("/C line", given as "-c line" to a POSIX shell). Returns as RunProgram;
+// -1 when COMSPEC is not set.
+int RunCommandLine(std::string_view line);
+
+}  // namespace qx

@@ -1,0 +1,122 @@
+// Program start-up and end, error reports and the hand-over of an error to
+// the error-report program.
+#include "common/runtime.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/numfmt.h"
+#include "common/recfile.h"
+#include "common/strings.h"
+#include "common/terminal.h"
+
+namespace qx {
+
+namespace {
+
+std::string g_name;
+std::string g_tail;
+int g_station = 0;
+
+struct Handler {
+    bool armed = false;
+    bool guarded = true;
+    std::function<double()> v1, v2;
+};
+Handler g_handler;
+
+[[noreturn]] void RunProgramErrorHandler(const RtError& e)
+{
+    Handler h = g_handler;
+    g_handler.armed = false;  // an error inside the handler is not handled again
+    NoteTrapped(e);
+    ChainCommon& b = Block();
+    b.ErrorCode = e.code();
+    try {
+        b.TransferText1 = Str(h.v1 ? h.v1() : 0.0);
+        b.TransferCode = Str(h.v2 ? h.v2() : 0.0);
+    } catch (...) {
+        b.TransferText1 = b.TransferCode = "0";
+    }
+    b.ErrorLine = e.line();
+    if (e.code() != kChainErrorCode) SetChainMissingProgram({});
+    try {
+        Chain(":QXTRAP");
+    } catch (const RtError&) {
+        if (h.guarded) {
+            if (PrinterIsOn()) PrinterOff();
+            PrintLine();
+            PrintLine(b.ErrorCode + " ERROR IN LINE " + Str(b.ErrorLine));
+            GetKey();
+        }
+        End(kExitUnhandledError);
+    }
+}
+
+}  // namespace
+
+const std::string& ProgramName() { return g_name; }
+const std::string& CommandTail() { return g_tail; }
+
+int Main(int argc, char** argv, std::string_view name, const std::function<void()>& body)
+{
+    g_name = std::string(name);
+    g_tail.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) g_tail += ' ';
+        g_tail += argv[i];
+    }
+    SetStatementLine(0);
+    LoadCommonBlockFromEnvironment();
+    SetStation(ValInt(Block().TerminalNumber));
+    TerminalRawMode();
+    try {
+        body();
+    } catch (const RtError& e) {
+        if (g_handler.armed) RunProgramErrorHandler(e);
+        UnhandledError(e);
+    }
+    End(0);
+}
+
+void End(int exitCode)
+{
+    if (PrinterIsOn()) PrinterOff();
+    Flush();
+    CloseAllFiles();
+    TerminalRestore();
+    std::exit(exitCode);
+}
+
+void UnhandledError(const RtError& e)
+{
+    if (PrinterIsOn()) PrinterOff();
+    PrintLine("Error " + e.code());
+    if (e.line() != 0) PrintLine("Line number =" + PrintNumber(static_cast<long long>(e.line())));
+    End(kExitUnhandledError);
+}
+
+void ArmProgramErrorHandler(std::function<double()> value1, std::function<double()> value2, bool guarded)
+{
+    g_handler.armed = true;
+    g_handler.guarded = guarded;
+    g_handler.v1 = std::move(value1);
+    g_handler.v2 = std::move(value2);
+}
+
+void DisarmProgramErrorHandler() { g_handler.armed = false; }
+
+void SetStation(int station) { g_station = station; }
+int Station() { return g_station; }
+
+void Pause(double k)
+{
+    double ms = Block().TimingFactor * k;
+    Flush();
+    if (ms >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(ms)));
+}
+
+}  // namespace qx

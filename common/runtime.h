@@ -1,0 +1,48 @@
+// Program start-up and end, the error report, the program-level handler that
+// hands an error to the error-report program, pauses and the station number.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+
+namespace qx {
+
+// Exit codes: 0 End; 3 an error no trap caught; 4 standard input ended.
+constexpr int kExitUnhandledError = 3;
+
+// Runs a program's body under the layer: loads the common block passed by a
+// chain (if any), hands the station number over, catches what the body
+// raises. `name` is the program's own name ("QXMSLT").
+int Main(int argc, char** argv, std::string_view name, const std::function<void()>& body);
+
+// The running program's name and its command tail (arguments joined by
+// blanks).
+const std::string& ProgramName();
+const std::string& CommandTail();
+
+// Ends the program (files closed, output flushed, terminal restored).
+[[noreturn]] void End(int exitCode = 0);
+
+// The unhandled-error report: "Error " + code, then "Line number =" + line
+// when the line is not 0; exit code 3.
+[[noreturn]] void UnhandledError(const RtError& e);
+
+// Arms the program-level error handler: on an error no other trap catches,
+// ErrorCode := the code, TransferText1/TransferCode := STR$ of the program's
+// two working values, ErrorLine := the line, and ":QXTRAP" is chained. When
+// that chain fails and `guarded`, prints an empty line and code +
+// " ERROR IN LINE " + line, waits for a key and ends; otherwise ends at once.
+void ArmProgramErrorHandler(std::function<double()> value1 = {}, std::function<double()> value2 = {},
+                            bool guarded = true);
+void DisarmProgramErrorHandler();
+
+// Station number handed to the layer (VAL of TerminalNumber).
+void SetStation(int station);
+int Station();
+
+// A pause of TimingFactor x k rounds: that many milliseconds.
+void Pause(double k);
+
+}  // namespace qx

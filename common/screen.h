@@ -1,0 +1,31 @@
+// Screen control through the terminal strings of the common block: cursor
+// addressing, clearing, reverse video, the underscore input field.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "common/chain.h"
+
+namespace qx {
+
+// The program's current row and column (as the program counts them).
+struct ScreenPos {
+    int row = 0;
+    int col = 0;
+};
+ScreenPos& Cursor();
+
+// The bytes that address (row, col) with the block's lead-in, offsets and
+// row-first flag ("ANSI": ESC [ row+RowOffset ; col+ColumnOffset f).
+std::string CursorBytes(const ChainCommon& b, int row, int col);
+
+void PositionCursor();                       // to Cursor()
+void PositionCursorAt(int row, int col);     // sets Cursor(), then moves there
+void PositionCursorAtAndClearLine(int row, int col);  // also clears the line
+void ClearToEndOfScreen();                   // from Cursor(); "NOCEOS" blanks rows to 22
+void ClearScreen();                          // ClearScreenSeq and a line end
+void ReverseOn();
+void ReverseOff();
+void ShowInputField(std::string_view fill, int width);  // fill x width, then width backspaces
+
+}  // namespace qx

@@ -1,0 +1,104 @@
+#include "common/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+
+namespace qx {
+
+namespace {
+
+struct termios g_saved{};
+bool g_haveSaved = false;
+bool g_raw = false;
+bool g_atexit = false;
+std::deque<int> g_ahead;
+
+void OnSignal(int sig)
+{
+    if (g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+}  // namespace
+
+bool InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+void TerminalRawMode()
+{
+    if (g_raw || !InputIsTerminal()) return;
+    if (!g_haveSaved) {
+        if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+        g_haveSaved = true;
+    }
+    if (!g_atexit) {
+        std::atexit(TerminalRestore);
+        for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV})
+            ::signal(sig, OnSignal);
+        g_atexit = true;
+    }
+    struct termios t = g_saved;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_raw = true;
+}
+
+void TerminalRestore()
+{
+    if (g_raw && g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    g_raw = false;
+}
+
+int ReadInputByte(int timeoutMs)
+{
+    if (!g_ahead.empty()) {
+        int b = g_ahead.front();
+        g_ahead.pop_front();
+        return b;
+    }
+    for (;;) {
+        if (timeoutMs >= 0) {
+            struct pollfd p{STDIN_FILENO, POLLIN, 0};
+            int r = ::poll(&p, 1, timeoutMs);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) return kReadTimeout;
+        }
+        unsigned char c;
+        ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return kReadEnd;
+    }
+}
+
+void UnreadInputByte(int b) { g_ahead.push_front(b); }
+
+bool InputWaiting()
+{
+    if (!g_ahead.empty()) return true;
+    struct pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+void WriteOutput(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    while (n > 0) {
+        ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+}  // namespace qx

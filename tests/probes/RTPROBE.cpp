@@ -1,0 +1,49 @@
+// Test-only program: exercises the run-time layer as a program meets it.
+// The command tail chooses the case; lines to check are printed first.
+#include <string>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "RTPROBE", [] {
+        const std::string c = qx::CommandTail();
+        if (c == "unhandled") {
+            qx::PrintLine("LINE=" + std::to_string(__LINE__ + 1));
+            qx::Raise("XX");
+        } else if (c == "line0") {
+            qx::RaiseAtLine("ZZ", 0, 0);
+        } else if (c == "handler" || c == "unguarded") {
+            qx::ArmProgramErrorHandler([] { return 12.5; }, [] { return -3.0; }, c == "handler");
+            qx::PrintLine("LINE=" + std::to_string(__LINE__ + 1));
+            qx::OpenRecordFile("A:MISSING", 10, 3);
+        } else if (c == "chainmissing") {
+            qx::ArmProgramErrorHandler();
+            qx::Chain(":QXNOPE");
+        } else if (c == "input2") {
+            int a = -1, b = -1;
+            qx::InputFields("? ", "ii", {a, b});
+            qx::PrintLine("GOT " + std::to_string(a) + " " + std::to_string(b));
+        } else if (c == "inputs") {
+            std::string s, t;
+            double r = 0;
+            qx::InputFields("? ", "srs", {s, r, t});
+            qx::PrintLine("GOT [" + s + "] " + qx::Str(r) + " [" + t + "]");
+        } else if (c == "eof") {
+            for (;;) qx::InputLine("Again: ");
+        } else if (c == "sl") {
+            std::string s(16000, 'x');
+            qx::Cat(s, s);
+        } else if (c == "printer") {
+            qx::PrintLine("on screen");
+            qx::PrinterOn();
+            qx::PrintItems("st.", {"to printer\f", 20, "col"});
+            qx::PrinterOff();
+            qx::PrintLine("back");
+        }
+    });
+}
