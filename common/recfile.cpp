@@ -487,6 +487,7 @@ void ReadLine(int fileNo, std::string& out, Loc loc)
     if (c < 0) Fail("EF", fileNo, loc);
     while (c >= 0 && c != '\n') {
         if (c == 26) Fail("EF", fileNo, loc);
+        if (v.size() > kMaxString) Fail("SL", fileNo, loc);
         v += static_cast<char>(c);
         c = src.get();
     }

@@ -40,6 +40,7 @@ std::string Str(double v);
 // at 32; blanks are ignored as the record reader ignores them.
 int AtoI16(std::string_view s);
 long AtoL32(std::string_view s);
+long long AtoI64(std::string_view s);  // atoll, 64-bit wrap
 double AtoF(std::string_view s);
 double Val(std::string_view s);
 int ValInt(std::string_view s);

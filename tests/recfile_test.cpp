@@ -318,7 +318,7 @@ TEST_F(RecFile, FileTrapsCatchOnlyTheirFileAndTheirCodes)
 
 TEST_F(RecFile, AWriteIsSeenAtOnceByAnotherProcess)
 {
-    CreateRecordFile("A:T", 20, 1);
+    CreateRecordFile("A:T", 40, 1);
     WriteRecord(1, 3, "sr", {"shared", 1.0 / 3});
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -327,7 +327,7 @@ TEST_F(RecFile, AWriteIsSeenAtOnceByAnotherProcess)
         try {
             std::string s;
             double r = 0;
-            OpenRecordFile("A:T", 20, 2);
+            OpenRecordFile("A:T", 40, 2);
             ReadRecord(2, 3, "sr", {s, r});
             if (s == "shared" && r == 0.333333333333) {
                 WriteRecord(2, 1, "s", {"child"});
@@ -373,7 +373,7 @@ TEST_F(RecFile, ArbitraryBytesNeverCrashTheDecoders)
         int i = 0;
         long l = 0;
         double r = 0;
-        std::string code = CodeOf([&] { DecodeFields(bytes, "sils", {s1, i, l, r, s2}); });
+        std::string code = CodeOf([&] { DecodeFields(bytes, "silrs", {s1, i, l, r, s2}); });
         EXPECT_TRUE(code.empty() || code == "RE" || code == "EF") << code;
         // The same bytes as a fixed-length file and as a sequential file.
         Put("A/F", bytes);

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         } else if (c == "printer") {
             qx::PrintLine("on screen");
             qx::PrinterOn();
-            qx::PrintItems("st.", {"to printer\f", 20, "col"});
+            qx::PrintItems("sts.", {"to printer\f", 20, "col"});
             qx::PrinterOff();
             qx::PrintLine("back");
         }

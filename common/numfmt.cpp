@@ -1,0 +1,357 @@
+// Number text forms: the real-number text form, PRINT's number form and print
+// masks.
+#include "common/numfmt.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace qx {
+
+namespace {
+
+// Decimal digits of a positive finite value: `digits` d1..dn and the exponent
+// e of d1.d2...dn x 10^e, from printf's "%.{n-1}e".
+struct Decimal {
+    std::string digits;
+    int exp = 0;
+};
+
+Decimal ToDecimal(double a, int significant)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, a);
+    Decimal d;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') d.digits += *p;
+    if (*p == 'e') d.exp = std::atoi(p + 1);
+    return d;
+}
+
+// Rounds a digit string half up to `keep` digits (keep >= 1). A carry out of
+// the first digit gives "1000..." and raises the exponent.
+void RoundDigits(Decimal& d, std::size_t keep)
+{
+    if (d.digits.size() <= keep) {
+        d.digits.append(keep - d.digits.size(), '0');
+        return;
+    }
+    bool up = d.digits[keep] >= '5';
+    d.digits.resize(keep);
+    if (!up) return;
+    for (std::size_t i = keep; i-- > 0;) {
+        if (d.digits[i] == '9') {
+            d.digits[i] = '0';
+        } else {
+            ++d.digits[i];
+            return;
+        }
+    }
+    d.digits.insert(d.digits.begin(), '1');
+    d.digits.pop_back();
+    ++d.exp;
+}
+
+std::string TwoDigitExponent(int e)
+{
+    std::string r;
+    if (e >= 100) r = std::to_string(e);
+    else {
+        r += static_cast<char>('0' + e / 10);
+        r += static_cast<char>('0' + e % 10);
+    }
+    return r;
+}
+
+void StripTrailingZeros(std::string& s)
+{
+    while (!s.empty() && s.back() == '0') s.pop_back();
+}
+
+// ---- print masks ----------------------------------------------------------
+
+struct NumberField {
+    bool leadSign = false;   // "-" before the digits
+    bool trailSign = false;  // "-" after the field
+    bool asterisks = false;  // "**" fill
+    bool dollar = false;     // "$$" (or "**$") floating dollar sign
+    bool commas = false;     // "," among the integer positions
+    bool point = false;
+    bool exponent = false;   // "^^^^"
+    int intPositions = 0;    // digit positions before the point (commas included)
+    int fracPositions = 0;
+    int width = 0;
+};
+
+struct Piece {
+    enum Kind { Literal, String, Number } kind;
+    std::string text;   // Literal
+    NumberField num;    // Number
+};
+
+bool StartsNumber(std::string_view m, std::size_t i)
+{
+    if (i >= m.size()) return false;
+    char c = m[i];
+    if (c == '#') return true;
+    if (i + 1 >= m.size()) return false;
+    char n = m[i + 1];
+    return (c == '.' && n == '#') || (c == '$' && n == '$') || (c == '*' && n == '*');
+}
+
+// Splits a mask into literal text, string fields and number fields.
+std::vector<Piece> ParseMask(std::string_view m)
+{
+    std::vector<Piece> out;
+    auto literal = [&out](char c) {
+        if (out.empty() || out.back().kind != Piece::Literal) out.push_back({Piece::Literal, {}, {}});
+        out.back().text += c;
+    };
+    std::size_t i = 0;
+    while (i < m.size()) {
+        char c = m[i];
+        if (c == '\\') {
+            literal(i + 1 < m.size() ? m[i + 1] : '\\');
+            i += 2;
+            continue;
+        }
+        if (c == '&') {
+            out.push_back({Piece::String, {}, {}});
+            ++i;
+            continue;
+        }
+        bool lead = c == '-' && StartsNumber(m, i + 1);
+        if (!lead && !StartsNumber(m, i)) {
+            literal(c);
+            ++i;
+            continue;
+        }
+        NumberField f;
+        std::size_t start = i;
+        if (lead) {
+            f.leadSign = true;
+            ++i;
+        }
+        if (m.compare(i, 3, "**$") == 0) {
+            f.asterisks = f.dollar = true;
+            f.intPositions += 2;
+            i += 3;
+        } else if (m.compare(i, 2, "**") == 0) {
+            f.asterisks = true;
+            f.intPositions += 2;
+            i += 2;
+        } else if (m.compare(i, 2, "$$") == 0) {
+            f.dollar = true;
+            f.intPositions += 1;
+            i += 2;
+        }
+        while (i < m.size() && (m[i] == '#' || m[i] == ',')) {
+            if (m[i] == ',') f.commas = true;
+            ++f.intPositions;
+            ++i;
+        }
+        if (i < m.size() && m[i] == '.') {
+            f.point = true;
+            ++i;
+            while (i < m.size() && m[i] == '#') {
+                ++f.fracPositions;
+                ++i;
+            }
+        }
+        if (m.compare(i, 4, "^^^^") == 0) {
+            f.exponent = true;
+            i += 4;
+        }
+        if (i < m.size() && m[i] == '-' && !f.leadSign) {
+            f.trailSign = true;
+            ++i;
+        }
+        f.width = static_cast<int>(i - start);
+        Piece p{Piece::Number, {}, f};
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::string GroupThousands(const std::string& digits)
+{
+    std::string r;
+    std::size_t n = digits.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0) r += ',';
+        r += digits[k];
+    }
+    return r;
+}
+
+// Places `left` (and the trailing sign) in the field: padded on the left with
+// the fill, or the whole text behind "%" when it does not fit.
+std::string Place(const NumberField& f, const std::string& left, const std::string& trail,
+                  bool fits)
+{
+    int room = f.width - static_cast<int>(trail.size());
+    if (!fits || static_cast<int>(left.size()) > room) return "%" + left + trail;
+    return std::string(room - left.size(), f.asterisks ? '*' : ' ') + left + trail;
+}
+
+std::string FormatFixed(const NumberField& f, double v)
+{
+    double a = std::fabs(v);
+    // The magnitude scaled to whole units of the last fraction position, rounded
+    // half up on its 15-digit decimal form (so 2.675 gives 2.68).
+    std::string scaled;
+    if (a == 0) {
+        scaled = "0";
+    } else {
+        Decimal d = ToDecimal(a, 15);
+        long keep = static_cast<long>(d.exp) + 1 + f.fracPositions;  // digits left of the cut
+        if (keep <= 0) {
+            scaled = (keep == 0 && d.digits[0] >= '5') ? "1" : "0";
+        } else {
+            int before = d.exp;
+            RoundDigits(d, static_cast<std::size_t>(keep));
+            if (d.exp != before) d.digits += '0';  // carry added a digit
+            scaled = d.digits;
+        }
+    }
+    std::size_t fracN = static_cast<std::size_t>(f.fracPositions);
+    if (scaled.size() < fracN + 1) scaled.insert(0, fracN + 1 - scaled.size(), '0');
+    std::string intDigits = scaled.substr(0, scaled.size() - fracN);
+    std::string fracDigits = scaled.substr(scaled.size() - fracN);
+    std::size_t nz = intDigits.find_first_not_of('0');
+    intDigits = nz == std::string::npos ? "" : intDigits.substr(nz);
+    bool neg = v < 0 && (!intDigits.empty() || fracDigits.find_first_not_of('0') != std::string::npos);
+
+    std::string intText = f.commas ? GroupThousands(intDigits) : intDigits;
+    std::string sign = neg && !f.trailSign ? "-" : "";
+    std::string trail = f.trailSign ? (neg ? "-" : " ") : "";
+    // The integer positions hold the digits and the commas, and the sign
+    // unless the field has a sign position of its own; "$$" brings its own
+    // place for "$".
+    std::size_t signCost = !sign.empty() && !f.leadSign ? 1 : 0;
+    std::size_t have = static_cast<std::size_t>(f.intPositions);
+    if (intText.empty() && signCost + 1 <= have) intText = "0";  // 0.50, not .50
+    std::string left = sign + (f.dollar ? "$" : "") + intText;
+    if (f.point) left += "." + fracDigits;
+    return Place(f, left, trail, signCost + intText.size() <= have);
+}
+
+std::string FormatExponent(const NumberField& f, double v)
+{
+    bool explicitSign = f.leadSign || f.trailSign;
+    int nd = f.intPositions - (explicitSign ? 0 : 1);
+    if (nd < 0) nd = 0;
+    if (nd == 0 && f.fracPositions == 0) nd = 1;
+    std::size_t sig = static_cast<std::size_t>(nd + f.fracPositions);
+    double a = std::fabs(v);
+    Decimal d;
+    if (a == 0) {
+        d.digits.assign(sig, '0');
+        d.exp = nd - 1;
+    } else {
+        d = ToDecimal(a, 15);
+        RoundDigits(d, sig);
+    }
+    int e10 = d.exp - nd + 1;
+    std::string mant = d.digits.substr(0, static_cast<std::size_t>(nd));
+    if (f.point) mant += "." + d.digits.substr(static_cast<std::size_t>(nd));
+    std::string exp = std::string("E") + (e10 < 0 ? "-" : "+") + TwoDigitExponent(std::abs(e10));
+    bool neg = v < 0 && d.digits.find_first_not_of('0') != std::string::npos;
+    // Without a sign position of its own the field keeps one integer position
+    // for the sign (blank when positive).
+    std::string sign;
+    if (neg && !f.trailSign) sign = "-";
+    else if (!neg && !explicitSign && nd < f.intPositions) sign = " ";
+    std::string trail = f.trailSign ? (neg ? "-" : " ") : "";
+    return Place(f, sign + mant + exp, trail, std::abs(e10) < 100);
+}
+
+std::string FormatNumber(const NumberField& f, double v)
+{
+    if (!std::isfinite(v)) v = std::isnan(v) ? 0 : (v < 0 ? -DBL_MAX : DBL_MAX);
+    return f.exponent ? FormatExponent(f, v) : FormatFixed(f, v);
+}
+
+}  // namespace
+
+std::string RealText(double v, bool forFile)
+{
+    if (std::isnan(v) || v == 0) return "0";
+    if (std::isinf(v)) v = v < 0 ? -DBL_MAX : DBL_MAX;
+    std::string r;
+    if (v < 0) r = "-";
+    else if (!forFile) r = " ";
+    Decimal d = ToDecimal(std::fabs(v), 12);
+    std::string digits = d.digits;
+    int e = d.exp;
+    if (e >= -2 && e <= 11) {
+        std::string intPart, frac;
+        if (e >= 0) {
+            intPart = digits.substr(0, static_cast<std::size_t>(e + 1));
+            frac = digits.substr(static_cast<std::size_t>(e + 1));
+        } else {
+            intPart = "0";
+            frac = (e == -2 ? "0" : "") + digits;
+        }
+        StripTrailingZeros(frac);
+        r += intPart;
+        if (!frac.empty()) r += "." + frac;
+        return r;
+    }
+    std::string rest = digits.substr(1);
+    StripTrailingZeros(rest);
+    r += digits[0];
+    if (!rest.empty()) r += "." + rest;
+    r += 'E';
+    if (e < 0) r += '-';
+    else if (!forFile) r += ' ';
+    r += TwoDigitExponent(std::abs(e));
+    return r;
+}
+
+std::string PrintNumber(long long v)
+{
+    std::string digits = std::to_string(v);
+    if (v >= 0) digits.insert(digits.begin(), ' ');
+    return digits + " ";
+}
+
+std::string PrintNumber(double v) { return RealText(v, false) + " "; }
+
+std::string FormatUsing(std::string_view mask, std::initializer_list<In> values, Loc loc)
+{
+    std::vector<Piece> pieces = ParseMask(mask);
+    bool hasNumber = false, hasField = false;
+    for (const Piece& p : pieces) {
+        if (p.kind == Piece::Number) hasNumber = true;
+        if (p.kind != Piece::Literal) hasField = true;
+    }
+    std::string out;
+    std::size_t k = 0;
+    auto literals = [&]() {  // copies literal text up to the next field
+        while (k < pieces.size() && pieces[k].kind == Piece::Literal) out += pieces[k++].text;
+    };
+    literals();
+    for (const In& v : values) {
+        bool isNumber = v.kind != In::Str;
+        if (isNumber && !hasNumber) Raise("NN", 0, loc);
+        if (!hasField) Raise("TM", 0, loc);
+        if (k >= pieces.size()) {
+            k = 0;
+            literals();
+        }
+        const Piece& p = pieces[k++];
+        if ((p.kind == Piece::Number) != isNumber) Raise("TM", 0, loc);
+        if (p.kind == Piece::String)
+            out += v.s;
+        else
+            out += FormatNumber(p.num, v.AsReal());
+        literals();
+    }
+    return out;
+}
+
+}  // namespace qx

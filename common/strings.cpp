@@ -1,0 +1,188 @@
+// String functions and the text-to-number conversions of the layer.
+#include "common/strings.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "common/numfmt.h"
+
+namespace qx {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// C's atoi with an integer of `bits` bits: leading white space, an optional
+// sign, digits up to the first other character; the sum wraps as the machine
+// integer does. Blanks are skipped wherever they stand, as in record fields.
+std::int64_t WrappedInteger(std::string_view s, int bits)
+{
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < s.size() && s[i] == ' ') ++i;
+    };
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        neg = s[i] == '-';
+        ++i;
+    }
+    std::uint64_t v = 0;
+    for (;;) {
+        skipBlanks();
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') break;
+        v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        ++i;
+    }
+    if (neg) v = ~v + 1;
+    if (bits == 16) return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    if (bits == 32) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+const std::string& CheckString(const std::string& s, Loc loc)
+{
+    if (s.size() > kMaxString) Raise("SL", 0, loc);
+    return s;
+}
+
+std::string Mid(std::string_view s, long start, long len)
+{
+    // The positions start .. start+len-1 that exist (all from start when len
+    // is negative).
+    long n = static_cast<long>(s.size());
+    long first = start < 1 ? 1 : start;
+    long last = len < 0 ? n : (start > n ? n : start + len - 1);
+    if (last > n) last = n;
+    if (first > last) return {};
+    return std::string(s.substr(static_cast<std::size_t>(first - 1),
+                                static_cast<std::size_t>(last - first + 1)));
+}
+
+std::string Left(std::string_view s, long n)
+{
+    if (n <= 0) return {};
+    return std::string(s.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string Right(std::string_view s, long n)
+{
+    if (n <= 0) return {};
+    if (static_cast<std::size_t>(n) >= s.size()) return std::string(s);
+    return std::string(s.substr(s.size() - static_cast<std::size_t>(n)));
+}
+
+std::string Chr(int code) { return std::string(1, static_cast<char>(code & 0xFF)); }
+
+std::string UCase(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string Trim(std::string_view s)
+{
+    std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    std::size_t b = s.find_last_not_of(' ');
+    return std::string(s.substr(a, b - a + 1));
+}
+
+std::string Str(long long v) { return std::to_string(v); }
+std::string Str(int v) { return std::to_string(v); }
+std::string Str(double v) { return RealText(v, true); }
+
+int AtoI16(std::string_view s) { return static_cast<int>(WrappedInteger(s, 16)); }
+long AtoL32(std::string_view s) { return static_cast<long>(WrappedInteger(s, 32)); }
+long long AtoI64(std::string_view s) { return WrappedInteger(s, 64); }
+
+double AtoF(std::string_view s)
+{
+    // The decimal number at the start (blanks ignored): sign, digits, point,
+    // digits, exponent. Anything else ends it; no number at all gives 0.
+    std::string t;
+    std::size_t i = 0;
+    auto peek = [&]() -> char {
+        while (i < s.size() && s[i] == ' ') ++i;
+        return i < s.size() ? s[i] : '\0';
+    };
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    char c = peek();
+    if (c == '-' || c == '+') {
+        t += c;
+        ++i;
+    }
+    bool digits = false;
+    while ((c = peek()) >= '0' && c <= '9') {
+        t += c;
+        digits = true;
+        ++i;
+    }
+    if (peek() == '.') {
+        t += '.';
+        ++i;
+        while ((c = peek()) >= '0' && c <= '9') {
+            t += c;
+            digits = true;
+            ++i;
+        }
+    }
+    if (!digits) return 0;
+    c = peek();
+    if (c == 'e' || c == 'E') {
+        std::size_t mark = i;
+        std::string e = "e";
+        ++i;
+        c = peek();
+        if (c == '-' || c == '+') {
+            e += c;
+            ++i;
+        }
+        bool expDigits = false;
+        while ((c = peek()) >= '0' && c <= '9') {
+            e += c;
+            expDigits = true;
+            ++i;
+        }
+        if (expDigits) t += e;
+        else i = mark;
+    }
+    double v = std::strtod(t.c_str(), nullptr);
+    if (std::isinf(v)) v = v < 0 ? -DBL_MAX : DBL_MAX;
+    return v;
+}
+
+double Val(std::string_view s) { return AtoF(s); }
+int ValInt(std::string_view s) { return AtoI16(s); }
+
+double IntPart(double x) { return std::floor(x); }
+
+double RoundCents(double x)
+{
+    // INT(x*100+.5)/100. A product that lies a few units of the last binary
+    // place below a whole number of cents (1.005*100 = 100.49999999999999) is
+    // taken as that number, so a half cent written in decimal rounds up.
+    double y = x * 100 + 0.5;
+    double f = std::floor(y);
+    if (y - f > 1 - 1e-12 * std::fmax(1.0, std::fabs(y))) f += 1;
+    return f / 100;
+}
+
+std::string TodayDate()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
+    return buf;
+}
+
+}  // namespace qx

@@ -1,0 +1,163 @@
+// The run-time layer as programs meet it: error reports, the hand-over of an
+// error to the error report, line input, end of input, the printer channel.
+#include <gtest/gtest.h>
+
+#include "harness/harness.h"
+
+namespace {
+
+using qxt::Installation;
+using qxt::RunOptions;
+
+RunOptions Probe(const std::string& what, bool withBlock = true)
+{
+    RunOptions o;
+    o.args = {what};
+    if (withBlock) o.block = qxt::DefaultBlock();
+    return o;
+}
+
+// The line the probe announced before the failing statement.
+int AnnouncedLine(const qxt::Process& p)
+{
+    auto at = p.Output().find("LINE=");
+    return at == std::string::npos ? -1 : std::stoi(p.Output().substr(at + 5));
+}
+
+TEST(Runtime, UnhandledErrorReportsCodeAndLineAndExitsWith3)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("unhandled"));
+    ASSERT_TRUE(p.ExitsWith(3));
+    const int line = AnnouncedLine(p);
+    ASSERT_GT(line, 0);
+    EXPECT_NE(p.Output().find("Error XX\r\nLine number = " + std::to_string(line) + " \r\n"),
+              std::string::npos)
+        << p.Report();
+}
+
+TEST(Runtime, ErrorBeforeTheFirstStatementShowsOnlyTheCode)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("line0"));
+    ASSERT_TRUE(p.ExitsWith(3));
+    EXPECT_NE(p.Output().find("Error ZZ\r\n"), std::string::npos);
+    EXPECT_EQ(p.Output().find("Line number"), std::string::npos) << p.Report();
+}
+
+TEST(Runtime, ProgramHandlerHandsTheErrorToTheErrorReport)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    inst.InstallDouble("QXTRAP");
+    auto p = inst.Start("RTPROBE", Probe("handler"));
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXTRAP");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->caller, "RTPROBE");
+    EXPECT_EQ(rec->block.ErrorCode, "OE");
+    EXPECT_EQ(rec->block.ErrorLine, AnnouncedLine(p));
+    EXPECT_EQ(rec->block.TransferText1, "12.5");
+    EXPECT_EQ(rec->block.TransferCode, "-3");
+    // Everything else arrives as it was.
+    qx::ChainCommon expected = qxt::DefaultBlock();
+    expected.ErrorCode = "OE";
+    expected.ErrorLine = rec->block.ErrorLine;
+    expected.TransferText1 = "12.5";
+    expected.TransferCode = "-3";
+    EXPECT_EQ(qxt::Differences(expected, rec->block), "");
+}
+
+TEST(Runtime, AChainToAMissingProgramNamesIt)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    inst.InstallDouble("QXTRAP");
+    auto p = inst.Start("RTPROBE", Probe("chainmissing"));
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXTRAP");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->block.ErrorCode, "CH");
+    EXPECT_EQ(rec->missing, "QXNOPE");
+}
+
+TEST(Runtime, WithoutTheErrorReportTheGuardedFallbackPrintsAndWaits)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("handler"));
+    const std::string expected = "OE ERROR IN LINE ";
+    ASSERT_TRUE(p.WaitFor(expected));
+    EXPECT_TRUE(p.Running()) << "waits for a key";
+    p.Keys("x");
+    ASSERT_TRUE(p.ExitsWith(3));
+    EXPECT_NE(p.Output().find("\r\n" + expected + std::to_string(AnnouncedLine(p)) + "\r\n"),
+              std::string::npos)
+        << p.Report();
+
+    // The unguarded form ends at once.
+    auto q = inst.Start("RTPROBE", Probe("unguarded"));
+    ASSERT_TRUE(q.ExitsWith(3));
+    EXPECT_EQ(q.Output().find("ERROR IN LINE"), std::string::npos);
+}
+
+TEST(Runtime, InputFieldsReprompts)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("input2"));
+    p.Enter("1");
+    ASSERT_TRUE(p.WaitFor("improper input -- reenter"));
+    p.Enter("x, 7");
+    ASSERT_TRUE(p.WaitFor("GOT 0 7"));
+    EXPECT_TRUE(p.ExitsWith(0));
+
+    auto q = inst.Start("RTPROBE", Probe("inputs"));
+    q.Enter("\"a, \"\"b\"\"\", 2.5");   // too few values
+    ASSERT_TRUE(q.WaitFor("improper input -- reenter"));
+    q.Enter("\"open, 1, x");           // an unclosed quote
+    q.Enter("\"a, \"\"b\"\"\",  2.5,  tail ");
+    ASSERT_TRUE(q.WaitFor("GOT [a, \"b\"] 2.5 [tail ]"));
+    EXPECT_NE(q.Output().find("reenter"), q.Output().rfind("reenter")) << "asked twice";
+}
+
+TEST(Runtime, EndOfInputEndsTheProgram)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("eof"));
+    p.Enter("one").CloseInput();
+    EXPECT_TRUE(p.ExitsWith(4));
+}
+
+TEST(Runtime, StringLimit)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("sl"));
+    ASSERT_TRUE(p.ExitsWith(3));
+    EXPECT_NE(p.Output().find("Error SL"), std::string::npos);
+}
+
+TEST(Runtime, PrinterChannelGoesToTheStationsPrinterFile)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("printer"));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(inst.ReadFile("PRINTER1").value_or(""),
+              "to printer\f" + std::string(8, ' ') + "col\r\n");
+    EXPECT_TRUE(p.screen().Contains("back"));
+    EXPECT_EQ(p.Output().find("to printer"), std::string::npos);
+
+    // A command to pipe into.
+    RunOptions o = Probe("printer");
+    o.env = {{"QX_PRINTER", "|cat > piped.out"}};
+    auto q = inst.Start("RTPROBE", o);
+    ASSERT_TRUE(q.ExitsWith(0));
+    EXPECT_EQ(inst.ReadFile("piped.out").value_or("").substr(0, 10), "to printer");
+}
+
+}  // namespace
