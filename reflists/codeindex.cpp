@@ -1,0 +1,467 @@
+// Code-list index files: inserts in key order, removal marks, walks and the
+// rebuild from the data file.
+#include "reflists/codeindex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::string_view kHeaderTypes = "iisii";
+constexpr std::string_view kEntryTypes = "isii";
+constexpr std::string_view kRemovedTypes = "icii";
+constexpr std::string_view kIndexFullMessage = "INDEX FILE IS FULL - REBUILD THE INDEX ";
+
+// True when the text holds nothing but blanks and control characters.
+bool Blank(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+}
+
+// One record of an index in the file's own layout: the fields, blank padded
+// to 28 characters, CR LF.
+std::string IndexRecordText(std::string text)
+{
+    const std::size_t n = kIndexRecordLength;
+    if (text.size() > n - 2) Raise("ER");
+    text.resize(n - 2, ' ');
+    text += "\r\n";
+    return text;
+}
+
+}  // namespace
+
+std::string IndexKey(std::string_view key)
+{
+    std::string k(key.substr(0, std::min<std::size_t>(key.size(), kIndexKeyLength)));
+    k.resize(kIndexKeyLength, ' ');
+    return k;
+}
+
+std::string CodeListFile(std::string_view name)
+{
+    return Block().SystemFileDrive + std::string(name);
+}
+
+void CreateEmptyIndexFile(std::string_view designator)
+{
+    int f = FreeFileNumber();
+    CreateRecordFile(designator, kIndexRecordLength, f);
+    try {
+        WriteRecord(f, 1, kHeaderTypes, {2, 0, "", 0, 0});
+    } catch (...) {
+        CloseFile(f);
+        throw;
+    }
+    CloseFile(f);
+}
+
+// ---------------------------------------------------------------------------
+// IndexFile
+
+IndexFile::~IndexFile()
+{
+    if (fileNo_ != 0 && qx::IsOpen(fileNo_)) {
+        try {
+            CloseFile(fileNo_);
+        } catch (...) {
+        }
+    }
+}
+
+bool IndexFile::Open(std::string_view designator)
+{
+    Close();
+    int f = FreeFileNumber();
+    try {
+        OpenRecordFile(designator, kIndexRecordLength, f);
+    } catch (const RtError&) {
+        return false;
+    }
+    fileNo_ = f;
+    name_ = std::string(designator);
+    try {
+        ReadHeader();
+    } catch (const RtError&) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void IndexFile::Close()
+{
+    if (fileNo_ != 0 && qx::IsOpen(fileNo_)) CloseFile(fileNo_);
+    fileNo_ = 0;
+    header_ = IndexHeader{};
+}
+
+const IndexHeader& IndexFile::ReadHeader()
+{
+    if (fileNo_ == 0) Raise("FU");
+    IndexHeader h;
+    ReadRecord(fileNo_, 1, kHeaderTypes, {h.NextFree, h.Reserved2, h.Reserved3, h.Head, h.Tail});
+    // A header that cannot describe an index is damaged: treat it as missing.
+    if (h.NextFree < 2 || h.NextFree > kLastIndexRecord + 1) Raise("EF", fileNo_);
+    if (h.NextFree > 2 && (!LinkValidIn(h, h.Head) || !LinkValidIn(h, h.Tail)))
+        Raise("EF", fileNo_);
+    header_ = std::move(h);
+    return header_;
+}
+
+bool IndexFile::LinkValidIn(const IndexHeader& h, int rec)
+{
+    return rec >= 2 && rec < h.NextFree;
+}
+
+bool IndexFile::LinkValid(int rec) const { return LinkValidIn(header_, rec); }
+
+IndexEntry IndexFile::Read(int rec)
+{
+    IndexEntry e;
+    ReadRecord(fileNo_, rec, kEntryTypes, {e.DataRecord, e.Key, e.Prev, e.Next});
+    return e;
+}
+
+void IndexFile::WriteEntry(int rec, const IndexEntry& e)
+{
+    if (e.Removed())
+        WriteRecord(fileNo_, rec, kRemovedTypes, {-1, "", e.Prev, e.Next});
+    else
+        WriteRecord(fileNo_, rec, kEntryTypes, {e.DataRecord, e.Key, e.Prev, e.Next});
+}
+
+void IndexFile::WriteHeader(const IndexHeader& h)
+{
+    WriteRecord(fileNo_, 1, kHeaderTypes, {h.NextFree, h.Reserved2, h.Reserved3, h.Head, h.Tail});
+    header_ = h;
+}
+
+// Reads the entry a link names; a link outside the entries is a damaged index.
+IndexEntry IndexFile::ReadLinked(int rec)
+{
+    if (!LinkValid(rec)) Raise("EF", fileNo_);
+    return Read(rec);
+}
+
+bool IndexFile::Insert(std::string_view key, int dataRecord, int messageRow)
+{
+    const std::string k = IndexKey(key);
+    IndexHeader h = ReadHeader();
+    const int nf = h.NextFree;
+    if (nf > kLastIndexRecord) {
+        PositionCursorAtAndClearLine(messageRow, 1);
+        Print(kIndexFullMessage);
+        Pause(3);
+        return false;
+    }
+    IndexEntry fresh{dataRecord, k, 0, 0};
+    IndexHeader out = h;
+    out.NextFree = nf + 1;
+
+    if (nf == 2) {
+        WriteEntry(2, fresh);
+        out.Head = out.Tail = 2;
+        WriteHeader(out);
+        return true;
+    }
+
+    // The first live entry, in record order, whose key is not below the new key.
+    int stop = 0;
+    IndexEntry cur;
+    for (int r = 2; r < nf; ++r) {
+        IndexEntry e = Read(r);
+        if (!e.Removed() && !(e.Key < k)) {
+            stop = r;
+            cur = std::move(e);
+            break;
+        }
+    }
+
+    if (stop == 0) {
+        // Every live key is below the new one: append at the tail.
+        IndexEntry tail = ReadLinked(h.Tail);
+        fresh.Prev = h.Tail;
+        WriteEntry(nf, fresh);
+        tail.Next = nf;
+        WriteEntry(h.Tail, tail);
+        out.Tail = nf;
+        WriteHeader(out);
+        return true;
+    }
+
+    // Walk back along the links to the last live entry whose key is below the
+    // new key, passing over removed entries; or to the head.
+    int at = stop;
+    for (int steps = 0; (cur.Removed() || k <= cur.Key) && cur.Prev != 0; ++steps) {
+        if (steps > nf) Raise("EF", fileNo_);  // a cycle
+        at = cur.Prev;
+        cur = ReadLinked(at);
+    }
+
+    if (cur.Removed() || k <= cur.Key) {
+        // Before the head.
+        fresh.Next = at;
+        WriteEntry(nf, fresh);
+        cur.Prev = nf;
+        WriteEntry(at, cur);
+        out.Head = nf;
+        WriteHeader(out);
+        return true;
+    }
+
+    // After `at`, before its successor.
+    const int succ = cur.Next;
+    fresh.Prev = at;
+    fresh.Next = succ;
+    IndexEntry next;
+    if (succ != 0) next = ReadLinked(succ);
+    WriteEntry(nf, fresh);
+    cur.Next = nf;
+    WriteEntry(at, cur);
+    if (succ != 0) {
+        next.Prev = nf;
+        WriteEntry(succ, next);
+    } else {
+        out.Tail = nf;
+    }
+    WriteHeader(out);
+    return true;
+}
+
+bool IndexFile::Remove(int dataRecord)
+{
+    if (dataRecord < 1) return false;
+    const IndexHeader& h = ReadHeader();
+    for (int r = 2; r < h.NextFree; ++r) {
+        IndexEntry e = Read(r);
+        if (e.DataRecord == dataRecord) {
+            e.DataRecord = -1;
+            e.Key.clear();
+            WriteEntry(r, e);
+            return true;
+        }
+    }
+    return false;
+}
+
+int IndexFile::Walk(const std::function<bool(const IndexPlace&)>& visit, int start)
+{
+    const IndexHeader& h = ReadHeader();
+    int rec = start != 0 ? start : h.Head;
+    const int limit = h.NextFree - 2;
+    for (int steps = 0; rec != 0 && LinkValid(rec) && steps < limit; ++steps) {
+        IndexPlace p{rec, Read(rec)};
+        if (!p.Entry.Removed() && !visit(p)) return rec;
+        rec = p.Entry.Next;
+    }
+    return 0;
+}
+
+std::vector<IndexPlace> IndexFile::KeyOrder()
+{
+    std::vector<IndexPlace> all;
+    Walk([&](const IndexPlace& p) {
+        all.push_back(p);
+        return true;
+    });
+    return all;
+}
+
+int IndexFile::FindByName(std::string_view name)
+{
+    const std::string k = IndexKey(name);
+    const IndexHeader& h = ReadHeader();
+    if (h.NextFree == 2) return 0;
+    int rec = h.Head;
+    for (int steps = 0; steps < h.NextFree - 2; ++steps) {
+        IndexEntry e = ReadLinked(rec);
+        if (!(k > e.Key) || e.Next == 0 || !LinkValid(e.Next)) break;
+        rec = e.Next;
+    }
+    return rec;
+}
+
+int IndexFile::NextLive(int rec)
+{
+    const IndexHeader& h = ReadHeader();
+    for (int steps = 0; LinkValid(rec) && steps < h.NextFree - 2; ++steps) {
+        rec = Read(rec).Next;
+        if (LinkValid(rec) && !Read(rec).Removed()) return rec;
+    }
+    return 0;
+}
+
+int IndexFile::PrevLive(int rec)
+{
+    const IndexHeader& h = ReadHeader();
+    for (int steps = 0; LinkValid(rec) && steps < h.NextFree - 2; ++steps) {
+        rec = Read(rec).Prev;
+        if (LinkValid(rec) && !Read(rec).Removed()) return rec;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The forms that open the index for one call.
+
+namespace {
+
+void OpenOrRaise(IndexFile& ix, std::string_view designator)
+{
+    if (ix.Open(designator)) return;
+    // Report the failure on a number of our own, as the open itself would.
+    Raise(FileExists(designator) ? "EF" : "OE", FreeFileNumber());
+}
+
+}  // namespace
+
+bool InsertIndexEntry(std::string_view designator, std::string_view key, int dataRecord)
+{
+    IndexFile ix;
+    OpenOrRaise(ix, designator);
+    bool ok = ix.Insert(key, dataRecord);
+    ix.Close();
+    return ok;
+}
+
+bool RemoveIndexEntry(std::string_view designator, int dataRecord)
+{
+    IndexFile ix;
+    OpenOrRaise(ix, designator);
+    bool ok = ix.Remove(dataRecord);
+    ix.Close();
+    return ok;
+}
+
+bool InsertIndexEntry(IndexFile& index, std::string_view key, int dataRecord)
+{
+    return index.Insert(key, dataRecord);
+}
+
+bool RemoveIndexEntry(IndexFile& index, int dataRecord) { return index.Remove(dataRecord); }
+
+// ---------------------------------------------------------------------------
+// The lists and the rebuild.
+
+namespace {
+
+constexpr CodeList kLists[] = {
+    {"PC", ":RVSINDX", ":RVS", 60, ":RVSLOCK", "PROCEDURE CODE FILE"},
+    {"IC", ":ICDINDX", ":ICD", 42, ":ICDLOCK", "ICD FILE"},
+    {"DL", ":DRGINDX", ":DRUGS", 40, ":DRGLOCK", "DRUG FILE"},
+    {"IL", ":INSINDX", ":INSURE", 80, ":INSLOCK", "INSURANCE FILE"},
+    {"ZC", ":ZIPINDX", ":ZIP", 30, ":ZIPLOCK", "ZIP FILE"},
+    {"PV", ":PRVINDX", ":PROVIDER", 65, ":PRVLOCK", "PROVIDER FILE"},
+};
+
+}  // namespace
+
+const CodeList* FindCodeList(std::string_view code)
+{
+    for (const CodeList& l : kLists)
+        if (l.Code == code) return &l;
+    return nullptr;
+}
+
+bool IndexKeyOfRecord(const CodeList& list, std::string_view rawRecord, std::string& key)
+{
+    std::string first, second;
+    try {
+        if (list.Code == "IC" || list.Code == "DL")
+            DecodeFields(rawRecord, "ss", {first, second});
+        else
+            DecodeFields(rawRecord, "s", {first});
+    } catch (const RtError&) {
+        return false;  // a damaged record is left out
+    }
+    if (Blank(first)) return false;
+    if (list.Code != "ZC" && first == "*") return false;
+    if (list.Code == "PC") {
+        if (first.find('~') != std::string::npos) return false;  // an old-fee copy
+        key = IndexKey(first);
+    } else if (list.Code == "IC" || list.Code == "DL") {
+        key = IndexKey(second);
+    } else if (list.Code == "IL") {
+        key = IndexKey(Mid(first, 6, kIndexKeyLength));
+    } else {
+        key = IndexKey(first);
+    }
+    return true;
+}
+
+RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
+                                std::string_view indexFile)
+{
+    struct Item {
+        std::string key;
+        int rec;
+    };
+    std::vector<Item> items;
+    RebuildResult result;
+
+    int f = FreeFileNumber();
+    if (TrapFile(f, [&] { OpenRecordFile(dataFile, list.DataRecordLength, f); })) {
+        std::string raw, key;
+        for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
+            if (!TrapFile(f, [&] { ReadRawRecord(f, r, raw); })) break;
+            ++result.Records;
+            if (static_cast<int>(items.size()) < kMaxIndexEntries &&
+                IndexKeyOfRecord(list, raw, key))
+                items.push_back({key, r});
+        }
+        CloseFile(f);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.key < b.key; });
+
+    const int n = static_cast<int>(items.size());
+    std::string text;
+    text.reserve(static_cast<std::size_t>(n + 1) * kIndexRecordLength);
+    text += IndexRecordText(
+        EncodeFields(kHeaderTypes, {n + 2, 0, "", n > 0 ? 2 : 0, n > 0 ? n + 1 : 0}));
+    for (int i = 0; i < n; ++i) {
+        const int rec = i + 2;
+        text += IndexRecordText(EncodeFields(
+            kEntryTypes, {items[i].rec, items[i].key, i == 0 ? 0 : rec - 1, i == n - 1 ? 0 : rec + 1}));
+    }
+
+    const std::string target = HostPath(indexFile);
+    if (target.empty()) Raise("ME");
+    const std::string temp = target + ".NEW";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) Raise("ME");
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::remove(temp.c_str());
+            Raise("DW");
+        }
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        Raise("DW");
+    }
+    result.Entries = n;
+    return result;
+}
+
+RebuildResult RebuildIndex(const CodeList& list)
+{
+    return RebuildIndexFiles(list, CodeListFile(list.DataName), CodeListFile(list.IndexName));
+}
+
+}  // namespace qx

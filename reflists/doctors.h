@@ -1,0 +1,91 @@
+// The doctor file ":DOCTORS" on the system-file drive: four records of 255
+// bytes per doctor. Doctor n (1..99) occupies records 4n-3 to 4n:
+//   4n-3 identity, "ssssssssssss" (doctor 1: a 13th string, carried unchanged)
+//   4n-2 16 totals and the doctor's password, "rrrrrrrrrrrrrrrrs"
+//   4n-1 24 totals, "rrrrrrrrrrrrrrrrrrrrrrrr"
+//   4n   totals record, written "ciiiiiiiiiiii", read "srrrrrrrrrrrr"
+// The number of doctors is field 1 of ":NOTES" record 2.
+//
+// The functions here open the file on a free file number for the length of
+// one call (a caller's numbers are never touched); a missing file raises
+// "OE" on that number.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+
+namespace qx::doctors {
+
+inline constexpr std::string_view kName = ":DOCTORS";
+inline constexpr int kRecordLength = 255;
+inline constexpr int kMaxDoctors = 99;
+// The identity strings together may not hold more characters than this
+// (doctor 1's 13th string included), so the record always fits.
+inline constexpr int kIdentityTextLimit = 215;
+inline constexpr std::size_t kPasswordLength = 8;
+inline constexpr std::string_view kLockName = ":DOCLOCK";
+inline constexpr std::string_view kLockGroup = "DOCTORS FILE";
+
+// SystemFileDrive + ":DOCTORS".
+std::string FileName();
+
+inline long IdentityRecord(int n) { return 4L * n - 3; }
+inline long TotalsRecord1(int n) { return 4L * n - 2; }  // 16 totals, password
+inline long TotalsRecord2(int n) { return 4L * n - 1; }  // 24 totals
+inline long TotalsRecord3(int n) { return 4L * n; }
+
+// Identity fields A) to L), in record order.
+enum Field {
+    kNameField,        // A) name
+    kGroupField,       // B) group or clinic
+    kAddressField,     // C) office address
+    kZipField,         // D) zip code (5 digits)
+    kPhoneField,       // E) telephone
+    kSsnField,         // F) social security number
+    kProviderField,    // G) standard provider number
+    kMedicareField,    // H) Medicare provider number
+    kMedicaidField,    // I) Medicaid provider number
+    kEmployerIdField,  // J) employer identification
+    kBlueShieldField,  // K) Blue Shield provider number
+    kChampusField,     // L) Champus provider number
+    kFieldCount
+};
+
+struct Identity {
+    std::array<std::string, kFieldCount> fields;
+    std::string extra;  // doctor 1's 13th string
+    // Characters the record's strings hold together (the 13th included).
+    int TextLength() const;
+};
+
+// Reads record 4n-3 whole (13 strings for doctor 1). Raises as the record
+// layer does ("EF" on a missing record).
+Identity ReadIdentity(int n, Loc loc = Loc::current());
+// Writes record 4n-3 (doctor 1 with its 13th string).
+void WriteIdentity(int n, const Identity& id, Loc loc = Loc::current());
+
+// Writes the three totals records of a new doctor: zero totals with the
+// given password (empty for a new doctor), zeros, and an empty text with
+// twelve zeros.
+void WriteZeroTotals(int n, std::string_view password, Loc loc = Loc::current());
+
+// The password field of record 4n-2 ("" when the record is missing).
+std::string ReadPassword(int n, Loc loc = Loc::current());
+// Re-reads record 4n-2 and replaces only its password field; the totals'
+// text stays byte for byte as it was. The caller holds ":DOCLOCK".
+void ReplacePassword(int n, std::string_view password, Loc loc = Loc::current());
+
+// Name, group, address and zip of doctor n (record 4n-3 read "ssss").
+struct Address {
+    std::string name, group, address, zip;
+};
+// False, with "      Sorry,  Doctor # " n " doesn't exist - - " shown on the
+// current line, when there is no such doctor (n below 1, or the record is
+// missing).
+bool LookUpDoctor(int n, Address& out, Loc loc = Loc::current());
+// The message alone, for a doctor number that is refused before any read.
+void ShowNoSuchDoctor(int n, Loc loc = Loc::current());
+
+}  // namespace qx::doctors

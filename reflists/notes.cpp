@@ -1,0 +1,274 @@
+// The practice notes file: one record per call, on a free file number.
+#include "reflists/notes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/chain.h"
+#include "common/recfile.h"
+
+namespace qx::notes {
+
+namespace {
+
+// Opens the file on a free number for the length of one access.
+class NotesFile {
+public:
+    explicit NotesFile(const Loc& loc) : no_(FreeFileNumber(loc))
+    {
+        OpenRecordFile(FileName(), kRecordLength, no_, 1, 0, loc);
+    }
+    ~NotesFile()
+    {
+        if (IsOpen(no_)) {
+            try {
+                CloseFile(no_);
+            } catch (const RtError&) {
+            }
+        }
+    }
+    NotesFile(const NotesFile&) = delete;
+    NotesFile& operator=(const NotesFile&) = delete;
+    int no() const { return no_; }
+    void Close(const Loc& loc) { CloseFile(no_, loc); }
+
+private:
+    int no_;
+};
+
+bool IsMissingMark(const RtError& e) { return e.code() == "EF"; }
+
+// Gives every variable its empty value.
+void Clear(std::initializer_list<Out> vars)
+{
+    for (const Out& v : vars) {
+        if (v.kind == Out::Str)
+            v.SetString({});
+        else if (v.kind == Out::Real)
+            v.SetReal(0);
+        else
+            v.SetInt(0);
+    }
+}
+
+// Decodes as many leading fields as the text holds; the rest stay empty.
+void DecodeAvailable(std::string_view text, std::string_view types,
+                     std::initializer_list<Out> vars, const Loc& loc)
+{
+    std::vector<Out> all(vars);
+    std::size_t n = std::min(types.size(), all.size());
+    // The longest prefix of fields that the record holds.
+    for (std::size_t k = n; k > 0; --k) {
+        std::string_view t = types.substr(0, k);
+        bool ok = true;
+        try {
+            switch (k) {
+            case 1: DecodeFields(text, t, {all[0]}, loc); break;
+            case 2: DecodeFields(text, t, {all[0], all[1]}, loc); break;
+            case 3: DecodeFields(text, t, {all[0], all[1], all[2]}, loc); break;
+            case 4: DecodeFields(text, t, {all[0], all[1], all[2], all[3]}, loc); break;
+            default: Raise("TM", 0, loc);
+            }
+        } catch (const RtError& e) {
+            if (e.code() != "RE") throw;
+            ok = false;
+        }
+        if (ok) return;
+    }
+}
+
+bool Blank(std::string_view text)
+{
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string FileName() { return Block().SystemFileDrive + std::string(kName); }
+
+bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+{
+    Clear(vars);
+    if (vars.size() > 4) Raise("TM", 0, loc);
+    NotesFile f(loc);
+    std::string raw;
+    try {
+        ReadRawRecord(f.no(), k, raw, loc);
+    } catch (const RtError& e) {
+        if (!IsMissingMark(e)) throw;
+        f.Close(loc);
+        return false;  // past the end of the file
+    }
+    f.Close(loc);
+    if (raw.find_first_not_of('\0') == std::string::npos) return false;  // a hole: never written
+    if (Blank(raw)) return true;
+    // Fields are quoted, so the record's padding is no part of any value.
+    std::string_view text(raw);
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    try {
+        DecodeAvailable(text, types, vars, loc);
+    } catch (const RtError& e) {
+        if (!IsMissingMark(e)) throw;
+        Clear(vars);  // an end-of-data mark: the record counts as missing
+        return false;
+    }
+    return true;
+}
+
+void WriteNotesRecord(long k, std::string_view types, std::initializer_list<In> values, Loc loc)
+{
+    NotesFile f(loc);
+    WriteRecord(f.no(), k, types, values, loc);
+    f.Close(loc);
+}
+
+void CreateNotesFile(Loc loc)
+{
+    int no = FreeFileNumber(loc);
+    CreateRecordFile(FileName(), kRecordLength, no, 1, 0, loc);
+    CloseFile(no, loc);
+}
+
+BillingRun ReadBillingRun(Loc loc)
+{
+    BillingRun r;
+    r.present = ReadNotesRecord(kBillingRun, "sr", {r.date, r.total}, loc);
+    return r;
+}
+
+void WriteBillingRun(std::string_view date, double total, Loc loc)
+{
+    WriteNotesRecord(kBillingRun, "sr", {date, total}, loc);
+}
+
+Counts ReadCounts(Loc loc)
+{
+    Counts c;
+    c.present = ReadNotesRecord(kCounts, "ii", {c.doctors, c.dataDisks}, loc);
+    return c;
+}
+
+int ReadDoctorCount(Loc loc)
+{
+    int n = 0;
+    ReadNotesRecord(kCounts, "i", {n}, loc);
+    return n;
+}
+
+void WriteDoctorCount(int doctors, Loc loc)
+{
+    Counts c = ReadCounts(loc);
+    WriteCounts(doctors, c.dataDisks, loc);
+}
+
+void WriteDataDiskCount(int dataDisks, Loc loc)
+{
+    Counts c = ReadCounts(loc);
+    WriteCounts(c.doctors, dataDisks, loc);
+}
+
+void WriteCounts(int doctors, int dataDisks, Loc loc)
+{
+    WriteNotesRecord(kCounts, "ii", {doctors, dataDisks}, loc);
+}
+
+namespace {
+
+long StatementRecord(int age, const Loc& loc)
+{
+    if (age < 1 || age > 4) Raise("RI", 0, loc);
+    return kStatementMessage1 + age - 1;
+}
+
+long ClaimFormsRecord(int which, const Loc& loc)
+{
+    if (which != 1 && which != 2) Raise("RI", 0, loc);
+    return which == 1 ? kClaimForms1 : kClaimForms2;
+}
+
+std::string ReadOneString(long k, const Loc& loc)
+{
+    std::string s;
+    ReadNotesRecord(k, "s", {s}, loc);
+    return s;
+}
+
+FourStrings ReadFour(long k, const Loc& loc)
+{
+    FourStrings v;
+    ReadNotesRecord(k, "ssss", {v[0], v[1], v[2], v[3]}, loc);
+    return v;
+}
+
+void WriteFour(long k, const FourStrings& v, const Loc& loc)
+{
+    WriteNotesRecord(k, "ssss", {v[0], v[1], v[2], v[3]}, loc);
+}
+
+}  // namespace
+
+std::string ReadStatementMessage(int age, Loc loc)
+{
+    return ReadOneString(StatementRecord(age, loc), loc);
+}
+
+void WriteStatementMessage(int age, std::string_view text, Loc loc)
+{
+    WriteNotesRecord(StatementRecord(age, loc), "s", {text}, loc);
+}
+
+std::string ReadLastPaymentMessage(Loc loc) { return ReadOneString(kLastPaymentMessage, loc); }
+
+void WriteLastPaymentMessage(std::string_view text, Loc loc)
+{
+    WriteNotesRecord(kLastPaymentMessage, "s", {text}, loc);
+}
+
+InsuranceMessage ReadInsuranceMessage(Loc loc)
+{
+    InsuranceMessage m;
+    ReadNotesRecord(kInsuranceMessage, "sss", {m[0], m[1], m[2]}, loc);
+    return m;
+}
+
+void WriteInsuranceMessage(const InsuranceMessage& lines, Loc loc)
+{
+    WriteNotesRecord(kInsuranceMessage, "sss", {lines[0], lines[1], lines[2]}, loc);
+}
+
+FourStrings ReadClaimFormParameters(Loc loc) { return ReadFour(kClaimFormParameters, loc); }
+
+void WriteClaimFormParameters(const FourStrings& v, Loc loc)
+{
+    WriteFour(kClaimFormParameters, v, loc);
+}
+
+FourStrings ReadClaimForms(int which, Loc loc) { return ReadFour(ClaimFormsRecord(which, loc), loc); }
+
+void WriteClaimForms(int which, const FourStrings& v, Loc loc)
+{
+    WriteFour(ClaimFormsRecord(which, loc), v, loc);
+}
+
+std::string ReadStatementCriteria(Loc loc) { return ReadOneString(kStatementCriteria, loc); }
+
+void WriteStatementCriteria(std::string_view packed, Loc loc)
+{
+    WriteNotesRecord(kStatementCriteria, "s", {packed}, loc);
+}
+
+FormsPrinting ReadFormsPrinting(Loc loc)
+{
+    FormsPrinting f;
+    f.present = ReadNotesRecord(kFormsPrinting, "sr", {f.holder, f.lastForm}, loc);
+    return f;
+}
+
+void WriteFormsPrinting(std::string_view holder, double lastForm, Loc loc)
+{
+    WriteNotesRecord(kFormsPrinting, "sr", {holder, lastForm}, loc);
+}
+
+void WriteEmptyFormsPrinting(Loc loc) { WriteNotesRecord(kFormsPrinting, "", {}, loc); }
+
+}  // namespace qx::notes

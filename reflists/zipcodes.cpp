@@ -1,0 +1,272 @@
+// The zip-code list: lookups, the pick-list answer, the dialogue that records
+// a new zip, and the append under "ZIPLOCK".
+#include "reflists/zipcodes.h"
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/fieldedit.h"
+#include "common/locks.h"
+#include "common/numfmt.h"
+#include "common/picklist.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+#include "reflists/codeindex.h"
+
+namespace qx {
+
+namespace {
+
+constexpr int kCityWidth = 16;
+constexpr int kStateWidth = 2;
+
+// The texts of the dialogue; the insurance-company program words a few of
+// them its own way.
+struct Wording {
+    std::string_view cityPrompt;
+    int cityField;  // width of the city field; 0 = free input checked afterwards
+    std::string_view cityTooLong;
+    std::string_view statePrompt;
+    bool stateField;  // show an underscore field of 2
+    std::string_view stateWrong;
+    std::string_view making;
+};
+
+constexpr Wording kStandard = {
+    "Enter CITY (ONLY): ", kCityWidth, "", "Enter STATE: ", true,
+    "2 CHARACTERS, PLEASE - ", " Making a record -- "};
+constexpr Wording kInsuranceCompany = {
+    "Enter CITY (ONLY):   ", 0, "SORRY, 16 CHARACTERS ONLY. ", "Enter STATE (2-letters only):   ",
+    false, "SORRY, 2 CHARACTERS PLEASE. ", "Making a record -- "};
+
+void StartLine()
+{
+    if (Pos() > 1) NewLine();
+}
+
+bool UsableZip(std::string_view zip)
+{
+    for (char c : zip)
+        if (c == '"' || static_cast<unsigned char>(c) < ' ') return false;
+    return !zip.empty();
+}
+
+int ZipListLimit()
+{
+    int limit = Block().ListLimit;
+    return (limit < 1 || limit > kZipLookUpLimit) ? kZipLookUpLimit : limit;
+}
+
+// Closes a file of ours on every way out.
+struct FileGuard {
+    int f;
+    ~FileGuard()
+    {
+        if (IsOpen(f)) {
+            try {
+                CloseFile(f);
+            } catch (...) {
+            }
+        }
+    }
+};
+
+// Gives "ZIPLOCK" back on every way out.
+struct LockGuard {
+    ~LockGuard()
+    {
+        try {
+            ReleaseLock(kZipLock);
+        } catch (...) {
+        }
+    }
+};
+
+// The city: empty when the user ends the dialogue.
+std::string AskCity(const Wording& w)
+{
+    for (;;) {
+        StartLine();
+        FieldAnswer a = EnterStoredField(w.cityPrompt, w.cityField);
+        if (a.esc || a.text.empty()) return {};
+        if (a.PickList()) continue;
+        if (a.text.size() > static_cast<std::size_t>(kCityWidth)) {
+            StartLine();
+            Print(w.cityTooLong);
+            Pause(3);
+            continue;
+        }
+        return a.text;
+    }
+}
+
+// The state: exactly 2 characters; empty when the user ends the dialogue.
+std::string AskState(const Wording& w)
+{
+    for (;;) {
+        StartLine();
+        Print(w.statePrompt);
+        if (w.stateField) ShowInputField("_", kStateWidth);
+        // Free input so that a third character is seen and refused.
+        FieldAnswer a = EnterField("", 0);
+        if (RefuseQuotes(a.text)) continue;
+        if (a.esc || a.text.empty()) return {};
+        if (a.text.size() != static_cast<std::size_t>(kStateWidth)) {
+            StartLine();
+            Print(w.stateWrong);
+            Pause(2);
+            continue;
+        }
+        return a.text;
+    }
+}
+
+}  // namespace
+
+std::string ZipLinkFor(std::string_view zip) { return "00" + std::string(zip); }
+
+int FindZipCode(std::string_view zip, std::string* cityLine)
+{
+    if (cityLine) cityLine->clear();
+    const int f = FreeFileNumber();
+    if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f); }))
+        return 0;
+    FileGuard guard{f};
+    std::string line;
+    for (int r = 1; r <= kZipLookUpLimit; ++r) {
+        if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}); })) break;
+        if (Right(line, 5) == zip) {
+            if (cityLine) *cityLine = line;
+            return r;
+        }
+    }
+    return 0;
+}
+
+ZipResult LookUpZipCode(std::string_view zip, const ZipDialogue& how)
+{
+    ZipResult z;
+    z.ZipLink = ZipLinkFor(zip);
+    z.Record = FindZipCode(zip, &z.CityLine);
+    if (z.Record > 0) return z;
+    return RecordNewZipCode(zip, how);
+}
+
+ZipResult ZipFromRecord(int record)
+{
+    ZipResult z;
+    if (record < 1) return z;
+    const int f = FreeFileNumber();
+    if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f); }))
+        return z;
+    FileGuard guard{f};
+    std::string line;
+    if (!TrapFile(f, [&] { ReadRecord(f, record, "s", {line}); }) || Trim(line).empty()) return z;
+    z.CityLine = line;
+    z.ZipLink = ZipLinkFor(Right(line, 5));
+    z.Record = record;
+    return z;
+}
+
+ZipResult PickZipCode() { return ZipFromRecord(RunPickList("ZC")); }
+
+ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how)
+{
+    ZipResult none;
+    none.ZipLink = ZipLinkFor(zip);
+    if (!UsableZip(zip)) return none;  // nothing that could be stored in a record
+    const Wording& w = how.InsuranceCompany ? kInsuranceCompany : kStandard;
+    const bool permanentOnly = how.PermanentOnly || how.InsuranceCompany;
+
+    if (how.FirstRow > 0) {
+        PositionCursorAt(how.FirstRow, 1);
+        ClearToEndOfScreen();
+    }
+    StartLine();
+    PrintLine("That ZIP isn't in my Memory Banks yet.  Let's record it, now.");
+    PrintLine();
+
+    const std::string city = AskCity(w);
+    if (city.empty()) return none;
+    const std::string state = AskState(w);
+    if (state.empty()) return none;
+    std::string line = city + ", " + state + " " + std::string(zip);
+
+    for (;;) {
+        StartLine();
+        PrintLine(line);
+        if (EnterFieldWithHelp("Is this the CORRECT City, State & Zip? ", 1) != "Y") return none;
+        std::string choice = "B";
+        if (!permanentOnly) {
+            StartLine();
+            Print("A) ONE TIME ONLY");
+            Tab(38);
+            PrintLine("B) PERMANENT");
+            choice = EnterFieldWithHelp("Please enter your choice: ", 1);
+        }
+        if (choice == "A") {
+            ZipResult z;
+            z.CityLine = line;
+            z.ZipLink = std::string(kOneTimeZipLink);
+            return z;
+        }
+        if (choice != "B") continue;
+        StartLine();
+        Print(w.making);
+        if (!AcquireLock(kZipLock, kZipGroupName)) continue;
+        ZipResult z;
+        z.Record = AddZipCodeToList(line, zip);
+        if (line.empty()) return none;
+        z.CityLine = line;
+        z.ZipLink = ZipLinkFor(zip);
+        return z;
+    }
+}
+
+int AddZipCodeToList(std::string& cityLine, std::string_view zip)
+{
+    LockGuard lock;
+    const int limit = ZipListLimit();
+    const std::string list = CodeListFile(kZipListFile);
+    const int f = FreeFileNumber();
+    if (!TrapFile(f, [&] { OpenRecordFile(list, kZipRecordLength, f); }))
+        CreateRecordFile(list, kZipRecordLength, f);
+    FileGuard guard{f};
+
+    int at = 0;
+    std::string line;
+    for (int r = 1; r <= limit; ++r) {
+        if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}); })) {
+            at = r;
+            break;
+        }
+        if (Right(line, 5) == zip) {  // added meanwhile at another station
+            cityLine = line;
+            return r;
+        }
+    }
+    if (at == 0) {
+        StartLine();
+        Print("THE ZIP CODE LIST IS FULL (" + PrintNumber(static_cast<long long>(limit)) +
+              "ZIP CODES)");
+        Pause(3);
+        cityLine.clear();
+        return 0;
+    }
+    WriteRecord(f, at, "s", {cityLine});
+    CloseFile(f);
+
+    // An index that is missing or cannot take the entry is rebuilt from the
+    // list, which now holds the new line.
+    bool indexed = false;
+    try {
+        indexed = InsertIndexEntry(CodeListFile(kZipIndexFile), cityLine, at);
+    } catch (const RtError&) {
+        indexed = false;
+    }
+    if (!indexed) RebuildIndex(*FindCodeList("ZC"));
+    return at;
+}
+
+}  // namespace qx

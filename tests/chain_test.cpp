@@ -1,0 +1,121 @@
+// A chain carries the 50 items of the common block byte for byte and names
+// the caller: a probe chains itself and then the recording double.
+#include "common/runtime.h"
+#include "harness/harness.h"
+
+namespace {
+
+// Every item set, with the bytes a chain must not lose: NUL, ESC, a double
+// quote, high bytes, empty strings, negative and extreme integers, a real
+// that has no short binary form.
+qx::ChainCommon AwkwardBlock()
+{
+    qx::ChainCommon b;
+    b.WorkDate = "123126";
+    b.SecurityCode = "A\"B";
+    b.FollowUpPrompts = "10";
+    b.ErrorLine = -1;
+    b.TransferInt2 = 0;  // the probe's step counter: it chains itself first
+    b.TransferInt3 = -32768;
+    b.TransferInt4 = 32767;
+    b.Reserved8 = -7;
+    b.ErrorCode = "SO";
+    b.TransferText1 = std::string("a\0b", 3);
+    b.TransferCode = "\x1b[7m";
+    b.TransferText3 = "\"quoted\", comma\r\n";
+    b.CurrentPatient = "123";
+    b.SingleUser = 3;
+    b.TerminalNumber = "2";
+    b.ProgramDrive = "A";
+    b.SystemFileDrive = "B";
+    b.PatientFileDrive = "C";
+    b.TransactionFileDrive = "D";
+    b.ClinicalFileDrive = "E";
+    b.AlphaFileDrive = "F";
+    b.FloppyDrive = "";
+    b.TutorialMode = 1;
+    b.ProgramCode = "PC";
+    b.FeeListsPresent = "0123";
+    b.AuthorizedCodes = qxt::DefaultBlock().AuthorizedCodes;
+    b.DoctorCount = 4;
+    b.ListLimit = 500;
+    b.MediCalNames = 1;
+    b.ClearScreenSeq = "\x1b[2J\x1b[H";
+    b.CursorLeadIn = std::string("\x1b=\0", 3);
+    b.ColumnOffset = 32;
+    b.RowOffset = -1;
+    b.ClearToEndSeq = "NOCEOS" + std::string(10, ' ');
+    b.ReverseOnSeq = "\xff\x80";
+    b.ReverseOffSeq = "\x1b[0m";
+    b.RowFirst = 0;
+    b.PrinterCode1 = 27;
+    b.PrinterCode2 = -2;
+    b.PrinterCode3 = 3;
+    b.PrinterCode4 = 4;
+    b.PrinterCode5 = 5;
+    b.PrinterCode6 = 6;
+    b.PrinterCode7 = 7;
+    b.PrinterCode8 = 8;
+    b.FormFeedCode1 = 12;
+    b.FormFeedCode2 = 0;
+    b.PrinterCode11 = -300;
+    b.PrinterCode12 = 255;
+    b.TimingFactor = 0.37;
+    return b;
+}
+
+struct ChainTest : ::testing::Test {
+    qxt::Installation inst{std::vector<std::string>{}};
+    void SetUp() override
+    {
+        inst.InstallTestProgram("PROBECHAIN");
+        inst.InstallDouble("QXMSLT");
+    }
+    qxt::RunOptions With(const qx::ChainCommon& b)
+    {
+        qxt::RunOptions o;
+        o.block = b;
+        return o;
+    }
+};
+
+TEST_F(ChainTest, CarriesEveryItemByteForByteAndNamesTheCaller)
+{
+    const qx::ChainCommon sent = AwkwardBlock();
+    qxt::Process p = inst.Start("PROBECHAIN", With(sent));
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_TRUE(rec->received);
+    EXPECT_EQ(qxt::Differences(sent, rec->block), "");
+    EXPECT_EQ(rec->caller, "PROBECHAIN");
+    EXPECT_EQ(rec->missing, "");
+    EXPECT_TRUE(rec->args.empty());
+    EXPECT_EQ(inst.Recordings("QXMSLT").size(), 1u);
+}
+
+TEST_F(ChainTest, NamesAProgramAFailedChainCouldNotStart)
+{
+    qx::ChainCommon sent = AwkwardBlock();
+    sent.TransferInt2 = 2;
+    qxt::Process p = inst.Start("PROBECHAIN", With(sent));
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->missing, "NOSUCHPG");
+    EXPECT_EQ(rec->caller, "PROBECHAIN");
+    sent.TransferInt2 = 0;
+    EXPECT_EQ(qxt::Differences(sent, rec->block), "");
+}
+
+TEST_F(ChainTest, AChainToAProgramNotInstalledIsAnError)
+{
+    ASSERT_TRUE(inst.RemoveProgram("QXMSLT"));
+    qx::ChainCommon sent = AwkwardBlock();
+    sent.TransferInt2 = 1;
+    qxt::Process p = inst.Start("PROBECHAIN", With(sent));
+    ASSERT_TRUE(p.WaitFor("Error " + std::string(qx::kChainErrorCode)));
+    EXPECT_TRUE(p.ExitsWith(qx::kExitUnhandledError));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Chain probe: started with TransferInt2 = 0 it chains itself with 1; at 1
+// it chains ":QXMSLT" (the recording double in tests) with 0 again, so the
+// block arrives there as it was sent after two chains. At 2 it first tries a
+// program that is not installed (":NOSUCHPG", trapped) and then chains
+// ":QXMSLT", which must learn the missing name. Anything else ends with 2.
+#include "common/chain.h"
+#include "common/runtime.h"
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "PROBECHAIN", [] {
+        qx::ChainCommon& b = qx::Block();
+        if (b.TransferInt2 == 0) {
+            b.TransferInt2 = 1;
+            qx::Chain(":PROBECHAIN");
+        }
+        if (b.TransferInt2 == 1) {
+            b.TransferInt2 = 0;
+            qx::Chain(":QXMSLT");
+        }
+        if (b.TransferInt2 == 2) {
+            b.TransferInt2 = 0;
+            qx::TrapAny([] { qx::Chain(":NOSUCHPG"); });
+            qx::Chain(":QXMSLT");
+        }
+        qx::End(2);
+    });
+}
