@@ -1,5 +1,6 @@
 // Number text forms: the real-number text form, PRINT's number form and print
 // masks.
+#include <charconv>
 #include "common/numfmt.h"
 
 #include <cfloat>
@@ -21,9 +22,14 @@ struct Decimal {
 
 Decimal ToDecimal(double a, int significant)
 {
+    // to_chars gives the same correctly rounded digits as printf's %e, much
+    // faster (records are full of reals).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, a);
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific,
+                             significant - 1);
+    *res.ptr = '\0';
     Decimal d;
+    d.digits.reserve(static_cast<std::size_t>(significant));
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') d.digits += *p;
@@ -209,7 +215,7 @@ std::string FormatFixed(const NumberField& f, double v)
         Decimal d = ToDecimal(a, 15);
         long keep = static_cast<long>(d.exp) + 1 + f.fracPositions;  // digits left of the cut
         if (keep <= 0) {
-            scaled = (keep == 0 && d.digits[0] >= '5') ? "1" : "0";
+            scaled.assign(1, keep == 0 && d.digits[0] >= '5' ? '1' : '0');
         } else {
             int before = d.exp;
             RoundDigits(d, static_cast<std::size_t>(keep));
@@ -233,9 +239,14 @@ std::string FormatFixed(const NumberField& f, double v)
     // place for "$".
     std::size_t signCost = !sign.empty() && !f.leadSign ? 1 : 0;
     std::size_t have = static_cast<std::size_t>(f.intPositions);
-    if (intText.empty() && signCost + 1 <= have) intText = "0";  // 0.50, not .50
-    std::string left = sign + (f.dollar ? "$" : "") + intText;
-    if (f.point) left += "." + fracDigits;
+    if (intText.empty() && signCost + 1 <= have) intText.assign(1, '0');  // 0.50, not .50
+    std::string left = sign;
+    if (f.dollar) left += '$';
+    left += intText;
+    if (f.point) {
+        left += '.';
+        left += fracDigits;
+    }
     return Place(f, left, trail, signCost + intText.size() <= have);
 }
 
@@ -257,7 +268,10 @@ std::string FormatExponent(const NumberField& f, double v)
     }
     int e10 = d.exp - nd + 1;
     std::string mant = d.digits.substr(0, static_cast<std::size_t>(nd));
-    if (f.point) mant += "." + d.digits.substr(static_cast<std::size_t>(nd));
+    if (f.point) {
+        mant += '.';
+        mant.append(d.digits, static_cast<std::size_t>(nd));
+    }
     std::string exp = std::string("E") + (e10 < 0 ? "-" : "+") + TwoDigitExponent(std::abs(e10));
     bool neg = v < 0 && d.digits.find_first_not_of('0') != std::string::npos;
     // Without a sign position of its own the field keeps one integer position
@@ -298,13 +312,19 @@ std::string RealText(double v, bool forFile)
         }
         StripTrailingZeros(frac);
         r += intPart;
-        if (!frac.empty()) r += "." + frac;
+        if (!frac.empty()) {
+            r += '.';
+            r += frac;
+        }
         return r;
     }
     std::string rest = digits.substr(1);
     StripTrailingZeros(rest);
     r += digits[0];
-    if (!rest.empty()) r += "." + rest;
+    if (!rest.empty()) {
+        r += '.';
+        r += rest;
+    }
     r += 'E';
     if (e < 0) r += '-';
     else if (!forFile) r += ' ';

@@ -15,8 +15,10 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "common/numfmt.h"
@@ -42,6 +44,7 @@ struct Slot {
     std::size_t cursor = 0;
     bool dirty = false;       // holds unwritten data
     bool filledByRead = false;
+    std::string rec;          // the last fixed-length record read or written
 };
 
 std::array<Slot, kMaxFileNumber + 1> g_slots;
@@ -157,6 +160,16 @@ void DecodeOne(Src& src, char letter, const Out& out)
     if (c < 0) throw PastEnd{};
     if (letter == 's') {
         std::string v;
+        if constexpr (std::is_same_v<Src, ViewSource>) {
+            // A quoted string inside a record in memory: take the run up to
+            // the closing quote or a CR at once.
+            if (c == '"') {
+                std::size_t end = src.i;
+                while (end < src.v.size() && src.v[end] != '"' && src.v[end] != '\r') ++end;
+                v.assign(src.v.substr(src.i, end - src.i));
+                src.i = end;
+            }
+        }
         if (c == '"') {
             for (;;) {
                 c = src.get();
@@ -195,6 +208,26 @@ void DecodeOne(Src& src, char letter, const Out& out)
         }
         out.SetString(std::move(v));
         return;
+    }
+    if constexpr (std::is_same_v<Src, ViewSource>) {
+        // A plain number inside a record in memory: parse the run in place.
+        std::size_t start = src.i - 1, end = start;
+        while (end < src.v.size()) {
+            char ch = src.v[end];
+            if (ch == ',' || ch == '\r' || ch == '\n' || ch == ' ' || ch == 26) break;
+            ++end;
+        }
+        if (end == src.v.size() || src.v[end] == ',') {
+            std::string_view t = src.v.substr(start, end - start);
+            src.i = end < src.v.size() ? end + 1 : end;
+            if (letter == 'i')
+                out.SetInt(AtoI16(t));
+            else if (letter == 'l')
+                out.SetInt(AtoL32(t));
+            else
+                out.SetReal(AtoF(t));
+            return;
+        }
     }
     std::string t;
     for (;;) {
@@ -281,9 +314,11 @@ Slot& CheckFixed(int fileNo, long k, const Loc& loc)
     return s;
 }
 
-void WriteFixed(Slot& s, int fileNo, long k, std::string text, const Loc& loc)
+// Pads the encoded text in s.rec to the record length and writes record k.
+void WriteFixed(Slot& s, int fileNo, long k, const Loc& loc)
 {
     const std::size_t n = static_cast<std::size_t>(s.reclen);
+    std::string& text = s.rec;
     if (n < 2 || text.size() > n - 2) Fail("ER", fileNo, loc);
     text.resize(n - 2, ' ');
     text += "\r\n";
@@ -291,29 +326,38 @@ void WriteFixed(Slot& s, int fileNo, long k, std::string text, const Loc& loc)
         Fail("DW", fileNo, loc);
 }
 
-// Reads record k whole; raises "EF" when it is missing or incomplete.
-std::string ReadFixed(Slot& s, int fileNo, long k, const Loc& loc)
+// Reads record k whole into s.rec; raises "EF" when it is missing or
+// incomplete. The slot's buffer is reused so a read allocates nothing.
+std::string_view ReadFixed(Slot& s, int fileNo, long k, const Loc& loc)
 {
-    std::string rec(static_cast<std::size_t>(s.reclen), '\0');
+    std::string& rec = s.rec;
+    rec.resize(static_cast<std::size_t>(s.reclen));
     ssize_t r = ReadFull(s.fd, rec.data(), rec.size(), static_cast<long long>(k - 1) * s.reclen);
     if (r < 0) Fail("DW", fileNo, loc);
     if (static_cast<std::size_t>(r) < rec.size()) Fail("EF", fileNo, loc);
     return rec;
 }
 
-}  // namespace
-
-std::string EncodeFields(std::string_view types, std::initializer_list<In> values, Loc loc)
+template <class T>
+void AppendInteger(std::string& out, T v)
 {
-    std::string out;
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+// Appends the encoded fields to `out`.
+void EncodeInto(std::string& out, std::string_view types, std::initializer_list<In> values,
+                const Loc& loc)
+{
     auto v = values.begin();
     for (std::size_t i = 0; i < types.size(); ++i) {
         char t = static_cast<char>(std::tolower(static_cast<unsigned char>(types[i])));
         if (!Produces(t)) continue;
         if (v == values.end()) Raise("TM", 0, loc);
         switch (t) {
-        case 'i': out += std::to_string(static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
-        case 'l': out += std::to_string(static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
+        case 'i': AppendInteger(out, static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
+        case 'l': AppendInteger(out, static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
         case 'r': out += RealText(v->AsReal(), true); break;
         default:  // 's', 'c'
             out += '"';
@@ -333,6 +377,14 @@ std::string EncodeFields(std::string_view types, std::initializer_list<In> value
         for (std::size_t j = i + 1; j < types.size() && !more; ++j) more = Produces(types[j]);
         if (more) out += ',';
     }
+}
+
+}  // namespace
+
+std::string EncodeFields(std::string_view types, std::initializer_list<In> values, Loc loc)
+{
+    std::string out;
+    EncodeInto(out, types, values, loc);
     return out;
 }
 
@@ -403,21 +455,23 @@ int FreeFileNumber(Loc loc)
 void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values, Loc loc)
 {
     Slot& s = CheckFixed(fileNo, k, loc);
-    WriteFixed(s, fileNo, k, EncodeFields(types, values, loc), loc);
+    s.rec.clear();
+    EncodeInto(s.rec, types, values, loc);
+    WriteFixed(s, fileNo, k, loc);
 }
 
 void WriteRecordUsing(int fileNo, long k, std::string_view mask, std::initializer_list<In> values,
                       Loc loc)
 {
     Slot& s = CheckFixed(fileNo, k, loc);
-    WriteFixed(s, fileNo, k, FormatUsing(mask, values, loc), loc);
+    s.rec = FormatUsing(mask, values, loc);
+    WriteFixed(s, fileNo, k, loc);
 }
 
 void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
 {
     Slot& s = CheckFixed(fileNo, k, loc);
-    std::string rec = ReadFixed(s, fileNo, k, loc);
-    ViewSource src{rec};
+    ViewSource src{ReadFixed(s, fileNo, k, loc)};
     if (!DecodeAll(src, types, vars, fileNo, loc)) {
         struct stat st{};
         bool last = ::fstat(s.fd, &st) == 0 &&
@@ -429,9 +483,8 @@ void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_lis
 void ReadRawRecord(int fileNo, long k, std::string& out, Loc loc)
 {
     Slot& s = CheckFixed(fileNo, k, loc);
-    std::string rec = ReadFixed(s, fileNo, k, loc);
-    rec.resize(rec.size() >= 2 ? rec.size() - 2 : 0);
-    out = std::move(rec);
+    std::string_view rec = ReadFixed(s, fileNo, k, loc);
+    out.assign(rec.substr(0, rec.size() >= 2 ? rec.size() - 2 : 0));
 }
 
 long RecordCount(int fileNo, Loc loc)

@@ -1,6 +1,7 @@
 // String functions and the text-to-number conversions of the layer.
 #include "common/strings.h"
 
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -107,6 +108,20 @@ double AtoF(std::string_view s)
 {
     // The decimal number at the start (blanks ignored): sign, digits, point,
     // digits, exponent. Anything else ends it; no number at all gives 0.
+    {
+        // The common plain form (digits with an optional sign and point).
+        std::size_t k = (!s.empty() && s[0] == '-') ? 1 : 0;
+        bool plain = k < s.size(), point = false;
+        for (std::size_t j = k; j < s.size() && plain; ++j) {
+            if (s[j] == '.' && !point) point = true;
+            else if (s[j] < '0' || s[j] > '9') plain = false;
+        }
+        if (plain && s.size() - k > (point ? 1u : 0u) && s.size() < 40) {
+            double v = 0;
+            auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (res.ec == std::errc() && res.ptr == s.data() + s.size()) return v;
+        }
+    }
     std::string t;
     std::size_t i = 0;
     auto peek = [&]() -> char {
@@ -154,7 +169,15 @@ double AtoF(std::string_view s)
         if (expDigits) t += e;
         else i = mark;
     }
-    double v = std::strtod(t.c_str(), nullptr);
+    // from_chars reads the same decimal form as strtod in the C locale,
+    // faster; it takes no "+" and reports values out of range, which strtod
+    // turns into the nearest value.
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (*first == '+') ++first;
+    double v = 0;
+    auto res = std::from_chars(first, last, v);
+    if (res.ec != std::errc()) v = std::strtod(t.c_str(), nullptr);
     if (std::isinf(v)) v = v < 0 ? -DBL_MAX : DBL_MAX;
     return v;
 }
