@@ -178,6 +178,13 @@ std::string InputLine(std::string_view prompt)
         KeyEvent k = ReadKeyEvent();
         if (k.extended) {
             if (k.code == kKeyBreak) End();
+            // F5 types the pick-list request "_ " and ends the line, as the
+            // selection list has the console assign it.
+            if (k.code == kKeyF5) {
+                line += "_ ";
+                Print("_ ");
+                break;
+            }
             continue;
         }
         if (k.code == 13) break;

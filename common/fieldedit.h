@@ -19,7 +19,8 @@ struct FieldAnswer {
 
 // The field editor: prints the prompt, shows the field of `width` (0 = no
 // limit and no field, negative = the field appears at the first key), reads
-// keys until Enter or Esc.
+// keys until Enter or Esc. Only printable characters (32-126) are taken into
+// the text; typing beyond the width is not echoed.
 FieldAnswer EnterField(std::string_view prompt, int width);
 // The same, giving only the answer (Esc gives "").
 std::string EnterFieldWithHelp(std::string_view prompt, int width);

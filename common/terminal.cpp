@@ -19,11 +19,55 @@ bool g_raw = false;
 bool g_atexit = false;
 std::deque<int> g_ahead;
 
-void OnSignal(int sig)
+struct termios g_rawMode{};
+
+// Restores the terminal, then lets the signal do what it does by default.
+void OnFatalSignal(int sig)
 {
     if (g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
-    ::signal(sig, SIG_DFL);
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
     ::raise(sig);
+}
+
+// Stopped from outside: the shell gets its terminal back meanwhile.
+void OnStop(int)
+{
+    const int saved = errno;
+    if (g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    ::raise(SIGSTOP);
+    if (g_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_rawMode);
+    errno = saved;
+}
+
+void OnContinue(int)
+{
+    const int saved = errno;
+    if (g_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_rawMode);
+    errno = saved;
+}
+
+void Catch(int sig, void (*handler)(int))
+{
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    ::sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, nullptr);
+}
+
+void CatchSignals()
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction old{};
+        ::sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: keep it so
+        Catch(sig, OnFatalSignal);
+    }
+    Catch(SIGTSTP, OnStop);
+    Catch(SIGCONT, OnContinue);
 }
 
 }  // namespace
@@ -39,8 +83,7 @@ void TerminalRawMode()
     }
     if (!g_atexit) {
         std::atexit(TerminalRestore);
-        for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV})
-            ::signal(sig, OnSignal);
+        CatchSignals();
         g_atexit = true;
     }
     struct termios t = g_saved;
@@ -48,6 +91,7 @@ void TerminalRawMode()
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    g_rawMode = t;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_raw = true;
 }
 

@@ -412,15 +412,23 @@ RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
     std::vector<Item> items;
     RebuildResult result;
 
-    int f = FreeFileNumber();
-    if (TrapFile(f, [&] { OpenRecordFile(dataFile, list.DataRecordLength, f); })) {
-        std::string raw, key;
-        for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
-            if (!TrapFile(f, [&] { ReadRawRecord(f, r, raw); })) break;
-            ++result.Records;
-            if (static_cast<int>(items.size()) < kMaxIndexEntries &&
-                IndexKeyOfRecord(list, raw, key))
-                items.push_back({key, r});
+    // A missing data file gives an empty index; one that exists but cannot be
+    // opened is an error, not an empty list.
+    if (FileExists(dataFile)) {
+        const int f = FreeFileNumber();
+        OpenRecordFile(dataFile, list.DataRecordLength, f);
+        try {
+            std::string raw, key;
+            for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
+                if (!TrapFile(f, [&] { ReadRawRecord(f, r, raw); })) break;
+                ++result.Records;
+                if (static_cast<int>(items.size()) < kMaxIndexEntries &&
+                    IndexKeyOfRecord(list, raw, key))
+                    items.push_back({key, r});
+            }
+        } catch (...) {
+            CloseFile(f);
+            throw;
         }
         CloseFile(f);
     }

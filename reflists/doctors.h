@@ -60,8 +60,9 @@ struct Identity {
     int TextLength() const;
 };
 
-// Reads record 4n-3 whole (13 strings for doctor 1). Raises as the record
-// layer does ("EF" on a missing record).
+// Reads record 4n-3 whole (13 strings for doctor 1; a doctor-1 record written
+// with 12 reads its 13th as empty). Raises as the record layer does: "EF" on
+// a missing or never-written record, "RE" on a short one.
 Identity ReadIdentity(int n, Loc loc = Loc::current());
 // Writes record 4n-3 (doctor 1 with its 13th string).
 void WriteIdentity(int n, const Identity& id, Loc loc = Loc::current());
@@ -82,8 +83,8 @@ struct Address {
     std::string name, group, address, zip;
 };
 // False, with "      Sorry,  Doctor # " n " doesn't exist - - " shown on the
-// current line, when there is no such doctor (n below 1, or the record is
-// missing).
+// current line, when there is no such doctor (n outside 1..99, or the record
+// is missing, never written or short).
 bool LookUpDoctor(int n, Address& out, Loc loc = Loc::current());
 // The message alone, for a doctor number that is refused before any read.
 void ShowNoSuchDoctor(int n, Loc loc = Loc::current());

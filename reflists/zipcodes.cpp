@@ -31,14 +31,15 @@ struct Wording {
     bool stateField;  // show an underscore field of 2
     std::string_view stateWrong;
     std::string_view making;
+    std::string_view fullTail;  // after the limit in the full-list message
 };
 
 constexpr Wording kStandard = {
     "Enter CITY (ONLY): ", kCityWidth, "", "Enter STATE: ", true,
-    "2 CHARACTERS, PLEASE - ", " Making a record -- "};
+    "2 CHARACTERS, PLEASE - ", " Making a record -- ", "ZIP CODES)"};
 constexpr Wording kInsuranceCompany = {
     "Enter CITY (ONLY):   ", 0, "SORRY, 16 CHARACTERS ONLY. ", "Enter STATE (2-letters only):   ",
-    false, "SORRY, 2 CHARACTERS PLEASE. ", "Making a record -- "};
+    false, "SORRY, 2 CHARACTERS PLEASE. ", "Making a record -- ", " ZIP CODES)"};
 
 void StartLine()
 {
@@ -216,7 +217,7 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how)
         Print(w.making);
         if (!AcquireLock(kZipLock, kZipGroupName)) continue;
         ZipResult z;
-        z.Record = AddZipCodeToList(line, zip);
+        z.Record = AddZipCodeToList(line, zip, how);
         if (line.empty()) return none;
         z.CityLine = line;
         z.ZipLink = ZipLinkFor(zip);
@@ -224,14 +225,17 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how)
     }
 }
 
-int AddZipCodeToList(std::string& cityLine, std::string_view zip)
+int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how)
 {
     LockGuard lock;
     const int limit = ZipListLimit();
     const std::string list = CodeListFile(kZipListFile);
     const int f = FreeFileNumber();
-    if (!TrapFile(f, [&] { OpenRecordFile(list, kZipRecordLength, f); }))
+    bool created = false;
+    if (!TrapFile(f, [&] { OpenRecordFile(list, kZipRecordLength, f); })) {
         CreateRecordFile(list, kZipRecordLength, f);
+        created = true;
+    }
     FileGuard guard{f};
 
     int at = 0;
@@ -248,8 +252,9 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip)
     }
     if (at == 0) {
         StartLine();
+        const Wording& w = how.InsuranceCompany ? kInsuranceCompany : kStandard;
         Print("THE ZIP CODE LIST IS FULL (" + PrintNumber(static_cast<long long>(limit)) +
-              "ZIP CODES)");
+              std::string(w.fullTail));
         Pause(3);
         cityLine.clear();
         return 0;
@@ -258,12 +263,15 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip)
     CloseFile(f);
 
     // An index that is missing or cannot take the entry is rebuilt from the
-    // list, which now holds the new line.
+    // list, which now holds the new line; so is the index of a list that had
+    // to be created, whose entries name records that no longer exist.
     bool indexed = false;
-    try {
-        indexed = InsertIndexEntry(CodeListFile(kZipIndexFile), cityLine, at);
-    } catch (const RtError&) {
-        indexed = false;
+    if (!created) {
+        try {
+            indexed = InsertIndexEntry(CodeListFile(kZipIndexFile), cityLine, at);
+        } catch (const RtError&) {
+            indexed = false;
+        }
     }
     if (!indexed) RebuildIndex(*FindCodeList("ZC"));
     return at;

@@ -92,8 +92,9 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how = {});
 // held; releases it on every path. Re-scans the list first: when another
 // station has added the zip meanwhile, `cityLine` becomes that record's line
 // and nothing is written. When the list already holds ListLimit records the
-// full message is shown and `cityLine` is emptied. A missing ":ZIP" or
-// ":ZIPINDX" is created. Returns the record of the line (0 when full).
-int AddZipCodeToList(std::string& cityLine, std::string_view zip);
+// full message is shown (worded as `how` says) and `cityLine` is emptied. A
+// missing ":ZIP" or ":ZIPINDX" is created. Returns the record of the line (0
+// when full).
+int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how = {});
 
 }  // namespace qx

@@ -142,6 +142,14 @@ bool IsWorkDate(std::string_view d)
     return !(m == 2 && day == 29 && y % 4 != 0);
 }
 
+bool DriveDirectoryExists(std::string_view drive)
+{
+    if (drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(drive[0]))) return false;
+    const std::string dir(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))));
+    struct stat st{};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 SettingsReport ReadInstallationSettings()
 {
     SettingsReport r;

@@ -56,4 +56,8 @@ SettingsReport ReadInstallationSettings();
 // True for "mmddyy" naming a real day (Feb 29 in years divisible by 4).
 bool IsWorkDate(std::string_view d);
 
+// True when `drive` is one letter whose directory exists in the
+// installation directory.
+bool DriveDirectoryExists(std::string_view drive);
+
 }  // namespace qx

@@ -141,7 +141,9 @@ bool ApplyTerminalPreset(SysParams& p, int preset, int homePosition)
     case 8: d = {Esc("E"), Esc("Y"), 32, Esc("J"), Esc("p"), Esc("q"), 1}; break;
     case 9: d = {Code(12), Code(30), 32, Code(11), Code(15), Code(14), 0}; break;
     case 10: d = {Code(28), Code(154), 128, Code(29), Code(18), Code(17), 0}; break;
-    case 11: d = {Esc("[2J"), "ANSI", 1, "NOCEOS", Esc("[7m"), Esc("[0m"), 1}; break;
+    // The PC console driver has no clear to end of screen; "NOCEOS" is
+    // followed by its clear to end of line, which blanks the rows instead.
+    case 11: d = {Esc("[2J"), "ANSI", 1, "NOCEOS" + Esc("[K"), Esc("[7m"), Esc("[0m"), 1}; break;
     case 12:
         if (homePosition != 0 && homePosition != 1) return false;
         d = {Esc("[2J"), "ANSI", homePosition, Esc("[0J"), Esc("[7m"), Esc("[0m"), 1};
@@ -155,7 +157,26 @@ bool ApplyTerminalPreset(SysParams& p, int preset, int homePosition)
     p.reverseOn = d.revOn;
     p.reverseOff = d.revOff;
     p.rowFirst = d.rowFirst;
-    p.colours = {};
+    return true;
+}
+
+bool HasColourScheme(int preset) { return preset == 8 || preset == 11 || preset == kAnsiPreset; }
+
+bool ApplyColourScheme(SysParams& p, int preset, int foreground, int background)
+{
+    if (!HasColourScheme(preset) || foreground < 1 || foreground > 8 || background < 1 ||
+        background > 8)
+        return false;
+    if (preset == 8) {
+        // ESC "b" / ESC "c" with the colour's digit in the PC's colour order.
+        static constexpr char kPcDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+        p.colours = {Esc("b") + kPcDigit[foreground - 1], Esc("c") + kPcDigit[background - 1],
+                     Esc("b7") + Esc("c0")};
+    } else {
+        // ESC "[" 29+n "m" foreground, ESC "[" 39+n "m" background.
+        p.colours = {Esc("[") + std::to_string(29 + foreground) + "m",
+                     Esc("[") + std::to_string(39 + background) + "m", Esc("[0m")};
+    }
     return true;
 }
 

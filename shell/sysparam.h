@@ -88,9 +88,19 @@ void WriteSysParams(const SysParams& p, Loc loc = Loc::current());
 
 // The terminal presets of QXINIT: 1-12 of the menu and the hidden 0. Preset
 // 12 (ANSI) takes the home position (0 or 1) as both offsets. Sets the screen
-// driver of record 2, colour strings emptied. False for any other number.
+// driver of record 2 except the colour strings. False for any other number.
 bool ApplyTerminalPreset(SysParams& p, int preset, int homePosition = 1);
 inline constexpr int kAnsiPreset = 12;
+inline constexpr int kOtherTerminal = 13;  // the screen-driver entry
+
+// The colour scheme of the presets that have colours (8, 11, 12): the colours
+// are numbered 1-8 (kColourNames); the three strings are the foreground
+// sequence, the background sequence and the sequence back to the terminal's
+// normal colours. False (nothing changed) for another preset or colour.
+inline constexpr const char* kColourNames[8] = {"BLACK", "RED",     "GREEN", "YELLOW",
+                                                "BLUE",  "MAGENTA", "CYAN",  "WHITE"};
+bool HasColourScheme(int preset);
+bool ApplyColourScheme(SysParams& p, int preset, int foreground, int background);
 
 // The printer presets 1-3 (codes 1-16); false for any other number.
 bool ApplyPrinterPreset(SysParams& p, int preset);

@@ -123,6 +123,9 @@ TEST(Keys, SendTheSequencesOfEachDialect)
         {Key::kF6, Dialect::kLinux, "\x1b[17~"},     {Key::kF10, Dialect::kLinux, "\x1b[21~"},
         {Key::kF1, Dialect::kVt220, "\x1bOP"},       {Key::kF1, Dialect::kVt220Tilde, "\x1b[11~"},
         {Key::kF5, Dialect::kVt220Tilde, "\x1b[15~"}, {Key::kEnter, Dialect::kLinux, "\r"},
+        {Key::kF1, Dialect::kRxvt, "\x1b[11~"},     {Key::kHome, Dialect::kRxvt, "\x1b[7~"},
+        {Key::kEnd, Dialect::kRxvt, "\x1b[8~"},     {Key::kBackspace, Dialect::kRxvt, "\b"},
+        {Key::kBackspace, Dialect::kXterm, "\x7f"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qxt::KeyBytes(c.key, c.d), c.bytes) << qxt::DialectName(c.d) << " key "

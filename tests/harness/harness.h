@@ -126,15 +126,18 @@ private:
 //   kXtermApp   as kXterm, with arrows ESC O A..D, Home ESC O H, End ESC O F
 //   kLinux      F1-F5 ESC [[A..E, F6.. as kXterm, Home ESC [1~, End ESC [4~
 //   kVt220      F1-F4 ESC O P..S, F5.. as kXterm, Home ESC [1~, End ESC [4~
+//               (screen and tmux send these forms too)
 //   kVt220Tilde F1-F5 ESC [11~..ESC [15~ (PuTTY, older xterm), Home/End as kVt220
-// Enter is CR, Backspace DEL (0x7f), Ctrl-C 0x03, Esc 0x1b in every dialect.
+//   kRxvt       F1-F5 as kVt220Tilde, Home ESC [7~, End ESC [8~, Backspace BS (0x08)
+// Enter is CR, Backspace DEL (0x7f) (BS in kRxvt), Ctrl-C 0x03, Esc 0x1b in
+// every dialect.
 // ---------------------------------------------------------------------------
 enum class Key {
     kEnter, kEsc, kBackspace, kCtrlC,
     kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
     kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn,
 };
-enum class Dialect { kXterm, kXtermApp, kLinux, kVt220, kVt220Tilde };
+enum class Dialect { kXterm, kXtermApp, kLinux, kVt220, kVt220Tilde, kRxvt };
 std::string KeyBytes(Key key, Dialect dialect = Dialect::kXterm);
 const std::vector<Dialect>& AllDialects();
 std::string DialectName(Dialect d);

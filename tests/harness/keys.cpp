@@ -19,7 +19,7 @@ std::string KeyBytes(Key key, Dialect d)
     switch (key) {
     case Key::kEnter: return "\r";
     case Key::kEsc: return kE;
-    case Key::kBackspace: return "\x7f";
+    case Key::kBackspace: return d == Dialect::kRxvt ? "\b" : "\x7f";
     case Key::kCtrlC: return "\x03";
     case Key::kF1:
     case Key::kF2:
@@ -27,7 +27,7 @@ std::string KeyBytes(Key key, Dialect d)
     case Key::kF4: {
         const int k = static_cast<int>(key) - static_cast<int>(Key::kF1);
         if (d == Dialect::kLinux) return kE + "[[" + static_cast<char>('A' + k);
-        if (d == Dialect::kVt220Tilde) return Tilde(11 + k);
+        if (d == Dialect::kVt220Tilde || d == Dialect::kRxvt) return Tilde(11 + k);
         return kE + "O" + static_cast<char>('P' + k);
     }
     case Key::kF5: return d == Dialect::kLinux ? kE + "[[E" : Tilde(15);
@@ -43,10 +43,12 @@ std::string KeyBytes(Key key, Dialect d)
     case Key::kHome:
         if (d == Dialect::kXterm) return kE + "[H";
         if (app) return kE + "OH";
+        if (d == Dialect::kRxvt) return Tilde(7);
         return Tilde(1);
     case Key::kEnd:
         if (d == Dialect::kXterm) return kE + "[F";
         if (app) return kE + "OF";
+        if (d == Dialect::kRxvt) return Tilde(8);
         return Tilde(4);
     case Key::kPgUp: return Tilde(5);
     case Key::kPgDn: return Tilde(6);
@@ -57,7 +59,7 @@ std::string KeyBytes(Key key, Dialect d)
 const std::vector<Dialect>& AllDialects()
 {
     static const std::vector<Dialect> all = {Dialect::kXterm, Dialect::kXtermApp, Dialect::kLinux,
-                                             Dialect::kVt220, Dialect::kVt220Tilde};
+                                             Dialect::kVt220, Dialect::kVt220Tilde, Dialect::kRxvt};
     return all;
 }
 
@@ -69,6 +71,7 @@ std::string DialectName(Dialect d)
     case Dialect::kLinux: return "linux";
     case Dialect::kVt220: return "vt220";
     case Dialect::kVt220Tilde: return "vt220-tilde";
+    case Dialect::kRxvt: return "rxvt";
     }
     return "?";
 }

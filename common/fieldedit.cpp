@@ -1,0 +1,194 @@
+// The field editor, the function keys at entry prompts and the check of
+// typed text that will be stored.
+#include "common/fieldedit.h"
+
+#include <cctype>
+
+#include "common/authcodes.h"
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/keys.h"
+#include "common/numfmt.h"
+#include "common/runprog.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+
+namespace qx {
+
+namespace {
+
+bool g_functionKeysOff = false;
+bool g_ledgerThroughShell = false;
+double g_callerPatient = 0;
+
+constexpr int kMessageRow = 24;
+
+// Writes the caller state record for a program started on F1 or F6. A
+// failure to write it does not end the entry: the started program then
+// finds no record.
+void WriteStateFile(std::string_view prompt)
+{
+    CallerStateRecord r;
+    r.block = Block();
+    r.CallerPatient = g_callerPatient;
+    r.HelpKey = std::string(prompt);
+    try {
+        WriteCallerState(r);
+    } catch (const RtError&) {
+    }
+}
+
+// A path as a word of a shell command line: quoted only when it needs it.
+std::string ShellWord(const std::string& s)
+{
+    bool plain = !s.empty();
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_' && c != '.' && c != '-')
+            plain = false;
+    if (plain) return s;
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+bool Printable(int key) { return key >= 32 && key <= 126; }
+
+FieldAnswer RunField(std::string_view prompt, int width)
+{
+    const ChainCommon& b = Block();
+    FieldAnswer result;
+    std::string answer, typed;
+    int key = 0;
+    Print(prompt);
+    std::string fill = " ";
+    if (width > 0) {
+        fill = "_";
+        ShowInputField(fill, width);
+    }
+    int tutorialStatus = 0;
+    if (b.TutorialMode > 1)
+        tutorialStatus = RunProgram(b.ProgramDrive + ":QXTUTOR.EXE", b.ProgramDrive + b.ProgramCode + std::string(prompt));
+
+    while (key != 13 && key != 27) {
+        key = GetKey();
+        if (key == 0 || key == 1) key = FunctionKeyHandler(prompt, typed);
+        if (key == 8) {
+            if (!answer.empty()) {
+                answer.pop_back();
+                typed = answer;
+                Print("\b" + fill + "\b");
+            }
+            continue;
+        }
+        if (!Printable(key)) continue;
+        if (width < 0) {
+            width = -width;
+            fill = "_";
+            ShowInputField(fill, width);
+        }
+        const char c = static_cast<char>(key);
+        if (typed.size() < kMaxString) typed += c;
+        if ((width == 0 && answer.size() < kMaxString) ||
+            (width > 0 && answer.size() < static_cast<std::size_t>(width))) {
+            answer += c;
+            Print(std::string(1, c));
+        }
+    }
+    if (typed == "LIST") answer = std::string(kPickListAnswer);
+    if (key == 27) {
+        answer.clear();
+        result.esc = true;
+    } else {
+        NewLine();
+    }
+    if (tutorialStatus > 0) {
+        Print("EXEC ERROR" + PrintNumber(static_cast<long long>(tutorialStatus)));
+        // Any key goes on; an extended key is taken whole, Ctrl-C still ends.
+        const int k = GetKey();
+        if ((k == 0 || k == 1) && GetKey() == kKeyBreak) End();
+    }
+    result.text = std::move(answer);
+    return result;
+}
+
+}  // namespace
+
+FieldAnswer EnterField(std::string_view prompt, int width) { return RunField(prompt, width); }
+
+std::string EnterFieldWithHelp(std::string_view prompt, int width) { return RunField(prompt, width).text; }
+
+bool RefuseQuotes(std::string_view text)
+{
+    if (text.find('"') == std::string_view::npos) return false;
+    const ScreenPos at = Cursor();
+    PositionCursorAtAndClearLine(kMessageRow, 1);
+    Print("DO NOT USE QUOTATION MARKS - ");
+    Pause(3);
+    PositionCursorAtAndClearLine(kMessageRow, 1);
+    Cursor() = at;
+    PositionCursor();
+    return true;
+}
+
+FieldAnswer EnterStoredField(std::string_view prompt, int width)
+{
+    const ScreenPos at = Cursor();
+    for (;;) {
+        FieldAnswer a = RunField(prompt, width);
+        if (!RefuseQuotes(a.text)) return a;
+        // Ask again where the field was, over what was typed.
+        Cursor() = at;
+        PositionCursor();
+        const std::size_t shown = width > 0 ? static_cast<std::size_t>(width) : a.text.size();
+        Print(std::string(prompt.size() + shown, ' '));
+        PositionCursor();
+    }
+}
+
+int FunctionKeyHandler(std::string_view prompt, std::string& typed)
+{
+    const int code = GetKey();
+    int key = -code;
+    if (key == -kKeyBreak) End();
+    if (g_functionKeysOff) return 0;
+    const ChainCommon& b = Block();
+    switch (key) {
+    case -kKeyF5:
+        typed = "LIST";
+        return 13;
+    case -kKeyF6:
+        WriteStateFile(prompt);
+        if (g_ledgerThroughShell) {
+            // The ledger program itself starts the viewer through the command
+            // interpreter; without one it is started directly.
+            std::string viewer = ProgramPath(b.ProgramDrive + ":BELMORAN");
+            if (!viewer.empty() &&
+                RunCommandLine(ShellWord(viewer) + " " + ShellWord(b.TerminalNumber)) != -1)
+                return key;
+        }
+        RunProgram(b.ProgramDrive + ":BELMORAN.EXE", b.TerminalNumber);
+        return key;
+    case -kKeyF1:
+        WriteStateFile(prompt);
+        RunProgram(b.ProgramDrive + ":QXHELP.EXE", b.TerminalNumber);
+        return key;
+    case -kKeyF10:
+        // The system-command shell is for users authorised for it only.
+        if (HasAuthorizedCode(b.AuthorizedCodes, "SC")) RunProgram(b.ProgramDrive + ":QXSC.EXE", "");
+        return key;
+    default:
+        return key;
+    }
+}
+
+void SetFunctionKeysOff(bool off) { g_functionKeysOff = off; }
+void SetLedgerViewerThroughShell(bool on) { g_ledgerThroughShell = on; }
+void SetCallerPatient(double recordNumber) { g_callerPatient = recordNumber; }
+
+}  // namespace qx

@@ -1,0 +1,45 @@
+// The printer-ready prompt and the page header of printed lists.
+#include "common/printing.h"
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/numfmt.h"
+#include "common/screen.h"
+#include "common/strings.h"
+
+namespace qx {
+
+std::string AskPrinterReady(std::string_view notice)
+{
+    PositionCursorAt(9, 19);
+    Print(notice);
+    PositionCursorAt(11, 26);
+    Print("T u r n   p r i n t e r   o n .");
+    PositionCursorAt(13, 12);
+    return InputLine("P r e s s   R E T U R N   w h e n   r e a d y   (X to Exit) :  ");
+}
+
+void PrintListPageHeader(int page, std::string_view firstLine, std::string_view title,
+                         std::string_view columnHeading)
+{
+    const ChainCommon& b = Block();
+    if (page >= 2) PrintLine(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    PrintLine(firstLine);
+    const std::string& d = b.WorkDate;
+    Tab(25);
+    Print(title);
+    Tab(70);
+    PrintLine(Mid(d, 1, 2) + "/" + Mid(d, 3, 2) + "/" + Mid(d, 5, 2));
+    Tab(25);
+    PrintLine(std::string(title.size(), '-'));
+    PrintLine();
+    Tab(64);
+    PrintLine("P a g e   " + PrintNumber(static_cast<long long>(page)));
+    const std::string rule(70, '=');
+    PrintLine(rule);
+    PrintLine(columnHeading);
+    PrintLine(rule);
+    PrintLine();
+}
+
+}  // namespace qx

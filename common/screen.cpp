@@ -1,0 +1,82 @@
+// Screen control through the terminal strings of the common block.
+#include "common/screen.h"
+
+#include "common/console.h"
+#include "common/strings.h"
+
+namespace qx {
+
+namespace {
+
+constexpr int kLastClearedRow = 22;
+constexpr int kScreenWidth = 80;
+
+}  // namespace
+
+ScreenPos& Cursor()
+{
+    static ScreenPos pos;
+    return pos;
+}
+
+std::string CursorBytes(const ChainCommon& b, int row, int col)
+{
+    if (b.CursorLeadIn == "ANSI")
+        return "\x1b[" + std::to_string(row + b.RowOffset) + ";" + std::to_string(col + b.ColumnOffset) +
+               "f";
+    // The first character sent carries the column offset, the second the row
+    // offset, whichever of row and column goes first.
+    std::string out = b.CursorLeadIn;
+    const int first = b.RowFirst == 1 ? row : col;
+    const int second = b.RowFirst == 1 ? col : row;
+    out += static_cast<char>(static_cast<unsigned char>((first + b.ColumnOffset) & 0xff));
+    out += static_cast<char>(static_cast<unsigned char>((second + b.RowOffset) & 0xff));
+    return out;
+}
+
+void PositionCursor() { Print(CursorBytes(Block(), Cursor().row, Cursor().col)); }
+
+void PositionCursorAt(int row, int col)
+{
+    Cursor() = {row, col};
+    PositionCursor();
+}
+
+void PositionCursorAtAndClearLine(int row, int col)
+{
+    PositionCursorAt(row, col);
+    // Blanks short of the last screen column: a character there makes many
+    // terminals wrap.
+    const int blanks = kScreenWidth - 1 - (col < 0 ? 0 : col);
+    if (blanks > 0) Print(std::string(static_cast<std::size_t>(blanks), ' '));
+    PositionCursor();
+}
+
+void ClearToEndOfScreen()
+{
+    const ChainCommon& b = Block();
+    if (b.ClearToEndSeq.compare(0, 6, "NOCEOS") == 0) {
+        const std::string blankLine = Mid(b.ClearToEndSeq, 7, 10);
+        for (int r = Cursor().row; r <= kLastClearedRow; ++r) PrintLine(blankLine);
+        PositionCursor();
+        return;
+    }
+    PrintLine(b.ClearToEndSeq);
+}
+
+void ClearScreen() { PrintLine(Block().ClearScreenSeq); }
+
+void ReverseOn() { Print(Block().ReverseOnSeq); }
+
+void ReverseOff() { Print(Block().ReverseOffSeq); }
+
+void ShowInputField(std::string_view fill, int width)
+{
+    if (width <= 0) return;
+    std::string out;
+    for (int i = 0; i < width; ++i) out += fill;
+    out.append(static_cast<std::size_t>(width), '\b');
+    Print(out);
+}
+
+}  // namespace qx

@@ -1,0 +1,352 @@
+// Doctor information: adds doctors to ":DOCTORS" and changes their identity
+// data and password. Chains ":QXMSLT" when the user leaves the menu.
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/fieldedit.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+#include "reflists/doctors.h"
+#include "reflists/notes.h"
+#include "reflists/zipcodes.h"
+
+namespace {
+
+using namespace qx;
+namespace dr = qx::doctors;
+
+constexpr std::string_view kTitle = "D o c t o r   I n f o r m a t i o n";
+
+// Prompt and field width of each identity field, A) to L). The widths add up
+// to more than the record holds; the length check before writing decides.
+struct FieldSpec {
+    std::string_view prompt;
+    int width;
+};
+constexpr FieldSpec kFields[dr::kFieldCount] = {
+    {"Doctor's Name: ", 35},
+    {"Group or Clinic Name (if any): ", 35},
+    {"Office Address: ", 40},
+    {"Zip Code: ", 5},
+    {"Telephone #: ", 15},
+    {"Doctor's Social Security #: ", 11},
+    {"Provider #: ", 20},
+    {"Medicare Provider #: ", 20},
+    {"Medicaid Provider #: ", 20},
+    {"Employer I.D. #: ", 15},
+    {"Blue Shield Provider #: ", 20},
+    {"Champus Provider #: ", 20},
+};
+
+constexpr int kLabelColumn = 5;
+constexpr int kFirstFieldRow = 5;
+constexpr int kLetterRow = 19;
+constexpr int kPasswordRow = 20;
+constexpr int kZipDialogueRow = 17;
+constexpr int kMessageRow = 24;
+
+int g_count = 0;  // DoctorCount as read at start and after each addition
+
+// The doctor being added or changed.
+struct Doctor {
+    int n = 0;
+    bool isNew = false;
+    dr::Identity id;
+    bool passwordChanged = false;
+    std::string password;  // the new password, when changed
+};
+
+char Letter(int i) { return static_cast<char>('A' + i); }
+
+void ShowHeader()
+{
+    ClearScreen();
+    PositionCursorAt(2, 22);
+    Print(kTitle);
+}
+
+void ShowDoctor(const Doctor& d)
+{
+    ShowHeader();
+    PositionCursorAt(3, kLabelColumn);
+    PrintItems("ci", {"Doctor #", d.n});
+    for (int i = 0; i < dr::kFieldCount; ++i) {
+        PositionCursorAt(kFirstFieldRow + i, kLabelColumn);
+        Print(std::string(1, Letter(i)) + ") ");
+        Print(kFields[i].prompt);
+        Print(d.id.fields[i]);
+    }
+}
+
+// Puts the field's label on its row and leaves the cursor where its prompt
+// starts, so that a refused answer is asked again in place.
+void StartField(int i)
+{
+    const int row = kFirstFieldRow + i;
+    PositionCursorAtAndClearLine(row, kLabelColumn);
+    Print(std::string(1, Letter(i)) + ") ");
+    PositionCursorAt(row, kLabelColumn + 3);
+}
+
+// The zip: an empty answer (or "LIST") runs the pick list of zip codes, a
+// typed zip must have 5 characters and is recorded in the zip-code list when
+// it is not there yet. In a change an Esc keeps the zip; true when one was set.
+bool EnterZip(Doctor& d, bool keepOnEsc)
+{
+    std::string& zip = d.id.fields[dr::kZipField];
+    for (;;) {
+        StartField(dr::kZipField);
+        FieldAnswer a = EnterStoredField(kFields[dr::kZipField].prompt, 5);
+        if (a.esc && keepOnEsc) {
+            ShowDoctor(d);
+            return false;
+        }
+        ZipResult z;
+        if (a.text.empty() || a.PickList()) {
+            z = PickZipCode();
+        } else if (a.text.size() != 5) {
+            continue;
+        } else {
+            ZipDialogue how;
+            how.InsuranceCompany = true;  // always permanent: the doctor file keeps only the zip
+            how.FirstRow = kZipDialogueRow;
+            z = LookUpZipCode(a.text, how);
+        }
+        if (z.Found()) zip = Right(z.CityLine, 5);
+        ShowDoctor(d);
+        if (z.Found()) return true;
+    }
+}
+
+// Enters field i. In a change an Esc keeps the field as it was.
+void EnterIdentityField(Doctor& d, int i, bool keepOnEsc)
+{
+    if (i == dr::kZipField) {
+        EnterZip(d, keepOnEsc);
+        return;
+    }
+    for (;;) {
+        StartField(i);
+        FieldAnswer a = EnterStoredField(kFields[i].prompt, kFields[i].width);
+        if (a.PickList()) continue;  // no pick list here
+        if (!(a.esc && keepOnEsc)) d.id.fields[i] = a.text;
+        break;
+    }
+    PositionCursorAtAndClearLine(kFirstFieldRow + i, kLabelColumn);
+    Print(std::string(1, Letter(i)) + ") ");
+    Print(kFields[i].prompt);
+    Print(d.id.fields[i]);
+}
+
+// Line input whose characters echo as "*". False on Esc.
+bool EnterSecret(std::string_view prompt, std::string& text)
+{
+    text.clear();
+    Print(prompt);
+    for (;;) {
+        int key = GetKey();
+        if (key == 0 || key == 1) {
+            std::string typed;
+            FunctionKeyHandler(prompt, typed);  // Ctrl-C ends; F5 has no list here
+            continue;
+        }
+        if (key == 13) {
+            NewLine();
+            return true;
+        }
+        if (key == 27) {
+            text.clear();
+            return false;
+        }
+        if (key == 8) {
+            if (!text.empty()) {
+                text.pop_back();
+                Print("\b \b");
+            }
+        } else if (key >= 32) {
+            text += static_cast<char>(key);
+            Print("*");
+        }
+    }
+}
+
+// "ENTER PASSWORD: ": up to 8 characters; an empty answer or Esc leaves the
+// password as it is.
+void EnterPassword(Doctor& d)
+{
+    for (;;) {
+        PositionCursorAtAndClearLine(kPasswordRow, kLabelColumn);
+        std::string pw;
+        if (!EnterSecret("ENTER PASSWORD: ", pw) || pw.empty()) break;
+        if (pw.size() > dr::kPasswordLength) continue;
+        if (RefuseQuotes(pw)) continue;
+        d.password = pw;
+        d.passwordChanged = true;
+        break;
+    }
+    PositionCursorAtAndClearLine(kPasswordRow, kLabelColumn);
+}
+
+// Gives the doctor-file lock back on every way out.
+struct DoctorLock {
+    bool held = false;
+    ~DoctorLock()
+    {
+        if (!held) return;
+        try {
+            ReleaseLock(dr::kLockName);
+        } catch (...) {
+        }
+    }
+};
+
+// Checks the record's length and writes it: the identity record, for a new
+// doctor its totals records and the new count, for a changed password only
+// that field of the first totals record. False when nothing was written.
+bool Record(Doctor& d)
+{
+    const int over = d.id.TextLength() - dr::kIdentityTextLimit;
+    if (over > 0) {
+        PositionCursorAtAndClearLine(20, 30);
+        Print(" *** WARNING ***");
+        PositionCursorAtAndClearLine(21, 20);
+        PrintItems("cic", {"Total record length exceeded by ", over, " character(s)"});
+        PositionCursorAtAndClearLine(22, 28);
+        Print("Please try to reenter");
+        Pause(5);
+        return false;
+    }
+    DoctorLock lock;
+    if (!d.isNew && d.passwordChanged) {
+        if (!AcquireLock(dr::kLockName, dr::kLockGroup)) return false;
+        lock.held = true;
+    }
+    PositionCursorAtAndClearLine(kMessageRow, kLabelColumn);
+    Print("I ' m   r e c o r d i n g   t h e   i n f o r m a t i o n   n o w - ");
+    Pause(2);
+    dr::WriteIdentity(d.n, d.id);
+    if (d.isNew) {
+        dr::WriteZeroTotals(d.n, d.passwordChanged ? d.password : std::string());
+        notes::WriteDoctorCount(d.n);
+        g_count = d.n;
+    } else if (d.passwordChanged) {
+        dr::ReplacePassword(d.n, d.password);
+    }
+    d.passwordChanged = false;
+    d.password.clear();
+    return true;
+}
+
+// The change screen: a letter re-enters its field, "PASSWORD" the password,
+// an empty answer writes, Esc leaves without writing.
+void ChangeScreen(Doctor& d)
+{
+    for (;;) {
+        ShowDoctor(d);
+        PositionCursorAtAndClearLine(kLetterRow, kLabelColumn);
+        FieldAnswer a = EnterField("Enter LETTER to be changed: ", 8);
+        if (a.esc) return;
+        const std::string answer = UCase(Trim(a.text));
+        if (answer.empty()) {
+            if (Record(d)) return;
+        } else if (answer == "PASSWORD") {
+            EnterPassword(d);
+        } else if (answer.size() == 1 && answer[0] >= 'A' && answer[0] < Letter(dr::kFieldCount)) {
+            EnterIdentityField(d, answer[0] - 'A', true);
+        }
+    }
+}
+
+void Add()
+{
+    Doctor d;
+    d.n = g_count + 1;
+    d.isNew = true;
+    ShowDoctor(d);
+    for (int i = 0; i < dr::kFieldCount; ++i) EnterIdentityField(d, i, false);
+    PositionCursorAtAndClearLine(kLetterRow, kLabelColumn);
+    if (UCase(Trim(EnterFieldWithHelp("Should Permanent Record Be Made? ", 1))) != "Y") return;
+    if (!Record(d)) ChangeScreen(d);
+}
+
+bool AllDigits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// False when the user left with an empty answer.
+bool Change()
+{
+    ShowHeader();
+    PositionCursorAt(6, 10);
+    FieldAnswer a = EnterField("Enter Doctor Number You Wish To Change: ", 3);
+    const std::string t = Trim(a.text);
+    if (a.esc || t.empty()) return false;
+    const int n = AllDigits(t) ? ValInt(t) : 0;
+    PositionCursorAt(8, 1);
+    if (n < 1 || n > g_count) {
+        dr::ShowNoSuchDoctor(n);
+        Pause(3);
+        return true;
+    }
+    Doctor d;
+    d.n = n;
+    const std::string err = TrapAny([&] { d.id = dr::ReadIdentity(n); });
+    if (err == "EF" || err == "RE") {
+        dr::ShowNoSuchDoctor(n);
+        Pause(3);
+        return true;
+    }
+    if (!err.empty()) Raise(err);
+    ChangeScreen(d);
+    return true;
+}
+
+void Run()
+{
+    ArmProgramErrorHandler();
+    // Both files must be there; a missing one goes to the error report.
+    {
+        const int f = FreeFileNumber();
+        OpenRecordFile(dr::FileName(), dr::kRecordLength, f);
+        CloseFile(f);
+    }
+    g_count = notes::ReadCounts().doctors;
+    if (g_count < 0) g_count = 0;
+    if (g_count > dr::kMaxDoctors) g_count = dr::kMaxDoctors;
+
+    for (;;) {
+        if (g_count >= dr::kMaxDoctors) {
+            if (!Change()) break;
+            continue;
+        }
+        ShowHeader();
+        PositionCursorAt(6, 20);
+        Print("What do you wish to do:");
+        PositionCursorAt(9, 25);
+        Print("AD) Add NEW doctor");
+        PositionCursorAt(11, 25);
+        Print("CH) Change EXISTING doctor");
+        PositionCursorAt(15, 20);
+        const std::string choice = UCase(Trim(EnterFieldWithHelp("Please enter your choice: ", 2)));
+        if (choice.empty()) break;
+        if (choice == "AD")
+            Add();
+        else if (choice == "CH")
+            Change();
+    }
+    Chain(":QXMSLT");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return qx::Main(argc, argv, "QXDI", [] { Run(); }); }

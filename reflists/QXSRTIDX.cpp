@@ -1,0 +1,61 @@
+// QXSRTIDX: rebuilds the index of the code list a list-maintenance program
+// has just worked on, releases that list's lock and returns to the selection
+// list.
+//
+// TransferCode names the list: "PC", "IC", "DL" or "IL", with "X" appended
+// when the caller could not open the index (it may then be missing and is
+// created). The index is built from the data file alone: one entry per live
+// record, sorted in memory, written to a temporary file and renamed into
+// place, so a pick list reading meanwhile sees the old index or the new one.
+// Procedure-code records whose code holds "~" are the old-fee copies kept for
+// old charges; they stay out of the index, so no pick list offers them.
+#include <string>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/errors.h"
+#include "common/locks.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "reflists/codeindex.h"
+
+namespace {
+
+// The error reported for a list code this program does not rebuild.
+constexpr std::string_view kUnknownListError = "FC";
+
+// The lists the list-maintenance programs hand over.
+const qx::CodeList* HandedOverList(std::string code)
+{
+    if (code.size() == 3 && code.back() == 'X') code.pop_back();
+    if (code != "PC" && code != "IC" && code != "DL" && code != "IL") return nullptr;
+    return qx::FindCodeList(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "QXSRTIDX", [] {
+        qx::ArmProgramErrorHandler();
+        const qx::CodeList* list = HandedOverList(qx::Block().TransferCode);
+        if (!list) qx::Raise(kUnknownListError);
+
+        qx::ClearScreen();
+        qx::PositionCursorAt(12, 24);
+        qx::Print("A   M O M E N T   P L E A S E   ");
+        qx::Flush();
+
+        // The caller's lock is given back whatever happens to the rebuild: a
+        // failed rebuild leaves the old index in place, and a lock left held
+        // would shut every terminal out of the list.
+        try {
+            qx::RebuildIndex(*list);
+        } catch (const qx::RtError&) {
+            qx::TrapAny([&] { qx::ReleaseLock(list->LockName); });
+            throw;
+        }
+        qx::ReleaseLock(list->LockName);
+        qx::Chain(":QXMSLT");
+    });
+}

@@ -1,0 +1,459 @@
+// ORVANTES: the pick list. Shows one code list in a framed window in the
+// order of its index, lets the user page, search and choose, and hands the
+// chosen data record back in the answer file drive + ":ACTMPX" + station.
+//
+// Command tail: list code, data drive, "+", station, optionally "+" and the
+// patient's fee-schedule character ("PCA+3+2"). The drive is one letter (or
+// none) and the station digits only, so the tail cannot name a path.
+//
+// The screen is the PC screen: the program addresses it itself (ANSI), not
+// through the installation's terminal strings. The frame is drawn with box
+// characters on a UTF-8 terminal and with "+", "-", "|" otherwise.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/errors.h"
+#include "common/keys.h"
+#include "common/numfmt.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+
+namespace {
+
+constexpr int kDataFile = 1;
+constexpr int kIndexFile = 2;
+constexpr int kTopRow = 7;      // window rows 7..16
+constexpr int kLines = 10;
+constexpr int kLeftCol = 13;    // window columns 13..66
+constexpr int kWidth = 54;
+constexpr int kHelpRow = 23;
+constexpr std::size_t kMaxPhrase = 30;
+
+// Key codes of the pick list (extended keys are 10000 + their second code).
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kBackspace = 8;
+constexpr int kDown = 10080;
+constexpr int kUp = 10072;
+constexpr int kPgDn = 10081;
+constexpr int kPgUp = 10073;
+constexpr int kHome = 10071;
+constexpr int kEnd = 10079;
+
+// The error shown for a command tail that names no list or names a path.
+constexpr std::string_view kBadTailError = "FC";
+
+struct List {
+    std::string_view code;
+    std::string_view title;
+    std::string_view index;
+    std::string_view data;
+    int length;
+};
+
+constexpr List kLists[] = {
+    {"PC", " PROCEDURE CODES ", ":RVSINDX", ":RVS", 60},
+    {"IC", " DIAGNOSIS CODES ", ":ICDINDX", ":ICD", 42},
+    {"PV", " PROVIDERS ", ":PRVINDX", ":PROVIDER", 65},
+    {"IL", " INSURANCE COMPANIES ", ":INSINDX", ":INSURE", 80},
+    {"ZC", " ZIP CODES ", ":ZIPINDX", ":ZIP", 30},
+    {"DL", " DRUGS ", ":DRGINDX", ":DRUGS", 40},
+};
+
+struct Tail {
+    const List* list = nullptr;
+    std::string drive;
+    std::string station;
+    char fee = 0;  // 0: no fee-schedule character given
+};
+
+bool Digits(const std::string& s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Splits the command tail; false when it names no list or holds anything
+// but one drive letter and a station number.
+bool ParseTail(const std::string& tail, Tail& t)
+{
+    if (tail.size() < 2) return false;
+    for (const List& l : kLists)
+        if (tail.compare(0, 2, l.code) == 0) t.list = &l;
+    if (!t.list) return false;
+    const std::size_t plus = tail.find('+', 2);
+    if (plus == std::string::npos) return false;
+    t.drive = tail.substr(2, plus - 2);
+    if (t.drive.size() > 1) return false;
+    if (t.drive.size() == 1) {
+        const char d = t.drive[0];
+        if (d >= 'a' && d <= 'z') t.drive[0] = static_cast<char>(d - 'a' + 'A');
+        else if (d < 'A' || d > 'Z') return false;
+    }
+    const std::size_t second = tail.find('+', plus + 1);
+    t.station = tail.substr(plus + 1, second == std::string::npos ? std::string::npos : second - plus - 1);
+    if (!Digits(t.station)) return false;
+    if (second != std::string::npos && second + 1 < tail.size()) t.fee = tail[second + 1];
+    return true;
+}
+
+// True when the terminal takes UTF-8 (by the locale the environment names).
+bool Utf8Terminal()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        const std::string s = qx::UCase(v);
+        return s.find("UTF-8") != std::string::npos || s.find("UTF8") != std::string::npos;
+    }
+    return false;
+}
+
+// The frame characters: the PC's box-drawing codes or their ASCII stand-ins.
+struct Frame {
+    std::string topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
+    std::string titleLeft, titleRight;  // codes 181 and 198
+    std::string arrows;
+};
+
+Frame MakeFrame()
+{
+    if (Utf8Terminal())
+        return {"\u2552", "\u2555", "\u2558", "\u255b", "\u2550", "\u2502",
+                "\u2561", "\u255e", "\u2191 \u2193,"};
+    return {"+", "+", "+", "+", "-", "|", "|", "|", "Up, Down,"};
+}
+
+void At(int row, int col)
+{
+    qx::Print("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
+}
+
+void Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    qx::Print(out);
+}
+
+// `s` cut or blank-padded to `n` characters.
+std::string Fit(std::string_view s, std::size_t n)
+{
+    std::string r(s.substr(0, std::min(s.size(), n)));
+    r.resize(n, ' ');
+    return r;
+}
+
+// Control characters of a damaged record must not reach the terminal.
+std::string Printable(std::string s)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = ' ';
+    return s;
+}
+
+struct Entry {
+    int data;
+    std::string key;
+};
+
+class PickList {
+public:
+    explicit PickList(const Tail& t) : t_(t), frame_(MakeFrame()) {}
+
+    void Run();
+
+private:
+    void DrawFrame();
+    void ClearWindow();
+    void ShowPage();
+    std::string LineOf(int data);
+    void AskPhrase();
+    void Search();
+    void WaitForReturn();
+    [[noreturn]] void Answer();
+
+    const Tail& t_;
+    Frame frame_;
+    std::vector<Entry> entries_;  // the live entries in key order
+    int top_ = 0;                 // entry on window line 1
+    int cursor_ = 0;              // window line of the cursor, 0..9
+    std::string phrase_;
+};
+
+void PickList::DrawFrame()
+{
+    qx::Print("\x1b[0m\x1b[2J");
+    const int left = kLeftCol - 1, right = kLeftCol + kWidth;
+    const int title = 40 - static_cast<int>(t_.list->title.size()) / 2;
+    At(kTopRow - 1, left);
+    qx::Print(frame_.topLeft);
+    Repeat(frame_.horizontal, title - 1 - (left + 1));
+    qx::Print(frame_.titleLeft);
+    qx::Print(t_.list->title);
+    qx::Print(frame_.titleRight);
+    Repeat(frame_.horizontal, right - (title + static_cast<int>(t_.list->title.size()) + 1));
+    qx::Print(frame_.topRight);
+    for (int r = kTopRow; r < kTopRow + kLines; ++r) {
+        At(r, left);
+        qx::Print(frame_.vertical);
+        At(r, right);
+        qx::Print(frame_.vertical);
+    }
+    At(kTopRow + kLines, left);
+    qx::Print(frame_.bottomLeft);
+    Repeat(frame_.horizontal, kWidth);
+    qx::Print(frame_.bottomRight);
+    At(kHelpRow, kLeftCol);
+    qx::Print(frame_.arrows + " PgUp, PgDn, Home, End, Search, Next, Enter, Esc");
+}
+
+void PickList::ClearWindow()
+{
+    qx::Print("\x1b[0m");
+    for (int r = kTopRow; r < kTopRow + kLines; ++r) {
+        At(r, kLeftCol);
+        qx::Print(std::string(kWidth, ' '));
+    }
+}
+
+// The list's line for one data record, by the list's mask.
+std::string PickList::LineOf(int data)
+{
+    const std::string_view code = t_.list->code;
+    std::string a, b, c;
+    double charge = 0;
+    std::string line;
+    if (code == "PC") {
+        // Field order of the procedure-code records: code, description,
+        // charge, type of service.
+        qx::ReadRecord(kDataFile, data, "ssrs", {a, b, charge, c});
+        const bool marked = t_.fee >= '!' && a.size() > 5 && a[5] == t_.fee;
+        line = qx::FormatUsing("&  & &&   #####.## ",
+                               {Fit(a, 8), Fit(c, 2), marked ? "*" : " ", Fit(b, 27), charge});
+    } else if (code == "IC" || code == "DL") {
+        qx::ReadRecord(kDataFile, data, "ss", {a, b});
+        line = qx::FormatUsing("      &    &", {Fit(a, 8), Fit(b, 27)});
+    } else if (code == "PV") {
+        qx::ReadRecord(kDataFile, data, "sss", {a, b, c});
+        line = qx::FormatUsing("  &    &", {Fit(a, 20), Fit(b, 23)});
+    } else if (code == "IL") {
+        qx::ReadRecord(kDataFile, data, "ss", {a, b});
+        line = qx::FormatUsing("&  &", {Fit(a, 27), Fit(b, 22)});
+    } else {
+        qx::ReadRecord(kDataFile, data, "s", {a});
+        line = qx::FormatUsing("      &   ", {Fit(a, 30)});
+    }
+    return Fit(Printable(line), kWidth);
+}
+
+void PickList::ShowPage()
+{
+    const int n = static_cast<int>(entries_.size());
+    for (int i = 0; i < kLines; ++i) {
+        At(kTopRow + i, kLeftCol);
+        const int e = top_ + i;
+        if (e >= n) {
+            qx::Print("\x1b[0m" + std::string(kWidth, ' '));
+            continue;
+        }
+        const std::string text = LineOf(entries_[static_cast<std::size_t>(e)].data);
+        qx::Print(i == cursor_ ? "\x1b[7m" + text + "\x1b[0m" : text);
+    }
+    At(kTopRow + cursor_, kLeftCol);
+    qx::Flush();
+}
+
+void PickList::WaitForReturn()
+{
+    qx::Flush();
+    while (qx::ReadPickListKey() != kEnter) {
+    }
+}
+
+void PickList::AskPhrase()
+{
+    ClearWindow();
+    At(kTopRow + 1, kLeftCol + 1);
+    qx::Print("Enter search phrase: ");
+    At(kTopRow + 1, 36);
+    std::string phrase;
+    for (;;) {
+        qx::Flush();
+        const int k = qx::ReadPickListKey();
+        if (k == kEnter) break;
+        if (k == kEsc) {
+            phrase.clear();
+            break;
+        }
+        if (k == kBackspace) {
+            if (!phrase.empty()) {
+                phrase.pop_back();
+                qx::Print("\b \b");
+            }
+        } else if (k >= ' ' && k < 127 && phrase.size() < kMaxPhrase) {
+            phrase += static_cast<char>(k);
+            qx::Print(std::string(1, static_cast<char>(k)));
+        }
+    }
+    phrase_ = phrase;
+}
+
+// From the entry after the cursor along the chain to the tail, then from
+// the head round to the cursor's own entry.
+void PickList::Search()
+{
+    const int n = static_cast<int>(entries_.size());
+    if (phrase_.empty()) {
+        ShowPage();
+        return;
+    }
+    const int from = top_ + cursor_;
+    for (int step = 1; step <= n; ++step) {
+        const int e = (from + step) % n;
+        if (entries_[static_cast<std::size_t>(e)].key.compare(0, phrase_.size(), phrase_) == 0) {
+            if (e >= top_ && e < top_ + kLines) {
+                cursor_ = e - top_;
+            } else {
+                top_ = e;
+                cursor_ = 0;
+            }
+            ShowPage();
+            return;
+        }
+    }
+    ClearWindow();
+    At(kTopRow + 1, kLeftCol + 1);
+    qx::Print(" Search phrase " + phrase_ + " not found ");
+    At(kTopRow + 3, kLeftCol + 1);
+    qx::Print(" Press any key to continue ");
+    qx::Flush();
+    qx::ReadPickListKey();
+    ShowPage();
+}
+
+void PickList::Answer()
+{
+    const int data = entries_[static_cast<std::size_t>(top_ + cursor_)].data;
+    const std::string answer = t_.drive + ":ACTMPX" + t_.station;
+    qx::CloseAllFiles();
+    qx::CreateRecordFile(answer, 0, kDataFile);
+    qx::WriteLine(kDataFile, "i", {data});
+    qx::CloseFile(kDataFile);
+    qx::End(0);
+}
+
+void PickList::Run()
+{
+    DrawFrame();
+    int nextFree = 0, reserved2 = 0, head = 0, tail = 0;
+    std::string reserved3;
+    const bool opened = qx::TrapFile(kIndexFile, [&] {
+        qx::OpenRecordFile(t_.drive + std::string(t_.list->index), 30, kIndexFile);
+        qx::ReadRecord(kIndexFile, 1, "iisii", {nextFree, reserved2, reserved3, head, tail});
+    });
+    if (!opened) {
+        At(8, 28);
+        qx::Print("ERROR OPENING INDEX FILE");
+        At(10, 28);
+        qx::Print("Press RETURN to continue");
+        WaitForReturn();
+        qx::End(0);
+    }
+    // The chain from the head, without its removed entries (data -1, empty
+    // key); a link out of range or a cycle ends it.
+    const int count = nextFree - 2;
+    for (int rec = head, steps = 0; count > 0 && rec >= 2 && rec < nextFree && steps < count; ++steps) {
+        int data = 0, prev = 0, next = 0;
+        std::string key;
+        qx::ReadRecord(kIndexFile, rec, "isii", {data, key, prev, next});
+        if (data > 0 && !key.empty()) entries_.push_back({data, key});
+        rec = next;
+    }
+    if (entries_.empty()) {
+        At(kTopRow, 32);
+        qx::Print(" LIST IS EMPTY ");
+        qx::End(0);
+    }
+    qx::OpenRecordFile(t_.drive + std::string(t_.list->data), t_.list->length, kDataFile);
+    ShowPage();
+
+    const int n = static_cast<int>(entries_.size());
+    for (;;) {
+        const int k = qx::ReadPickListKey();
+        switch (k) {
+        case kDown:
+            if (top_ + cursor_ + 1 < n) {
+                if (cursor_ < kLines - 1) ++cursor_;
+                else ++top_;
+            }
+            break;
+        case kUp:
+            if (cursor_ > 0) --cursor_;
+            else if (top_ > 0) --top_;
+            break;
+        case kPgDn:
+            if (top_ + kLines < n) {
+                top_ += kLines;
+                cursor_ = std::min(cursor_, n - 1 - top_);
+            }
+            break;
+        case kPgUp:
+            top_ = std::max(0, top_ - kLines);
+            break;
+        case kHome:
+            top_ = cursor_ = 0;
+            break;
+        case kEnd:
+            top_ = std::max(0, n - kLines);
+            cursor_ = n - 1 - top_;
+            break;
+        case 'S':
+        case 's':
+            AskPhrase();
+            Search();
+            continue;
+        case 'N':
+        case 'n':
+            Search();
+            continue;
+        case kEnter:
+            Answer();
+        case 'X':
+        case 'x':
+        case kEsc:
+            qx::End(0);
+        default:
+            continue;
+        }
+        ShowPage();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "ORVANTES", [] {
+        Tail t;
+        const std::string code = qx::TrapAny([&] {
+            if (!ParseTail(qx::CommandTail(), t)) qx::Raise(kBadTailError);
+            PickList(t).Run();
+        });
+        if (code.empty()) return;
+        qx::Print("\x1b[0m");
+        At(10, 36);
+        qx::Print("ERROR " + code);
+        At(12, 28);
+        qx::Print("Press RETURN to continue");
+        qx::Flush();
+        while (qx::ReadPickListKey() != kEnter) {
+        }
+    });
+}

@@ -1,0 +1,268 @@
+// QXHELP: started on F1 at a field prompt with the station number. Reads the
+// caller's state record, shows the help text kept for the caller's program
+// and prompt, and lets a user who knows the security code rewrite it.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/fieldedit.h"
+#include "common/keys.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+#include "shell/helpfile.h"
+
+namespace {
+
+// The window: 15 rows by 57 columns from row 1, column 11; the text shows
+// 7 lines at column 15 from row 5, the scroll marks stand at column 66.
+constexpr int kTop = 1, kLeft = 11, kRows = 15, kCols = 57;
+constexpr int kTextRow = 5, kTextCol = 15, kPageLines = 7;
+constexpr int kMarkCol = 66;
+constexpr int kPromptRow = 13, kMessageRow = 14;
+constexpr std::size_t kWidth = qx::help::kShownWidth;
+constexpr std::string_view kOverride = "OVERRIDE";
+
+void At(int row, int col, std::string_view text)
+{
+    qx::PositionCursorAt(row, col);
+    qx::Print(text);
+}
+
+// The inside of the window on one row blanked.
+void BlankInside(int row) { At(row, kLeft + 1, std::string(kCols - 2, ' ')); }
+
+void DrawWindow()
+{
+    qx::ClearScreen();
+    qx::PrintLine("UPD-3.4:1/14 ");
+    const std::string rule = "+" + std::string(kCols - 2, '-') + "+";
+    const std::string side = "|" + std::string(kCols - 2, ' ') + "|";
+    At(kTop, kLeft, rule);
+    for (int r = kTop + 1; r < kTop + kRows - 1; ++r) At(r, kLeft, side);
+    At(kTop + kRows - 1, kLeft, rule);
+    const std::string title = " VMR HELP SCREEN ";
+    qx::PositionCursorAt(kTop, kLeft + (kCols - static_cast<int>(title.size())) / 2);
+    qx::ReverseOn();
+    qx::Print(title);
+    qx::ReverseOff();
+}
+
+std::string Shown(const std::string& line)
+{
+    std::string s = line.substr(0, std::min(line.size(), kWidth));
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return s + std::string(kWidth - s.size(), ' ');
+}
+
+void DrawPage(const std::vector<std::string>& lines, std::size_t top)
+{
+    for (int i = 0; i < kPageLines; ++i) {
+        const std::size_t k = top + static_cast<std::size_t>(i);
+        At(kTextRow + i, kTextCol, k < lines.size() ? Shown(lines[k]) : std::string(kWidth, ' '));
+    }
+    At(kTextRow, kMarkCol, top > 0 ? "^" : " ");
+    At(kTextRow + kPageLines - 1, kMarkCol, top + kPageLines < lines.size() ? "v" : " ");
+}
+
+std::size_t LastPage(std::size_t n) { return n == 0 ? 0 : (n - 1) / kPageLines * kPageLines; }
+
+// The security code as the selection list takes it: as many keys as the
+// code has characters, not echoed, each answered by backspace, "X",
+// backspace; compared position by position.
+bool SecurityCodeMatches(const std::string& code)
+{
+    BlankInside(kMessageRow);
+    qx::PositionCursorAt(kMessageRow, kTextCol);
+    qx::ReverseOn();
+    qx::Print(" S e c u r i t y   C o d e:    ");
+    qx::ReverseOff();
+    bool same = true;
+    for (char expected : code) {
+        qx::KeyEvent k = qx::ReadKeyEvent();
+        if (k.extended && k.code == qx::kKeyBreak) qx::End();
+        qx::Print("\bX\b");
+        if (k.extended || k.code != static_cast<unsigned char>(expected)) same = false;
+    }
+    BlankInside(kMessageRow);
+    return same;
+}
+
+// Edits the lines in place; true when the user wants them recorded.
+bool EditLines(std::vector<std::string>& lines)
+{
+    const std::size_t original = lines.size();
+    if (lines.empty()) lines.emplace_back();
+    BlankInside(kPromptRow);
+    At(kPromptRow, kTextCol, "Press Esc when done");
+    std::size_t cur = 0, top = 0, col = 0;
+    bool message = false;
+    for (;;) {
+        if (cur < top) top = cur / kPageLines * kPageLines;
+        if (cur >= top + kPageLines) top = cur / kPageLines * kPageLines;
+        col = std::min({col, lines[cur].size(), kWidth});
+        DrawPage(lines, top);
+        qx::PositionCursorAt(kTextRow + static_cast<int>(cur - top), kTextCol + static_cast<int>(col));
+        qx::KeyEvent k = qx::ReadKeyEvent();
+        if (message) {
+            BlankInside(kMessageRow);
+            message = false;
+        }
+        if (k.extended) {
+            switch (k.code) {
+            case qx::kKeyBreak: qx::End();
+            case qx::kKeyUp: if (cur > 0) --cur; break;
+            case qx::kKeyDown:
+                if (cur + 1 < lines.size())
+                    ++cur;
+                else if (lines.size() < qx::help::kMaxTopicLines) {
+                    lines.emplace_back();
+                    ++cur;
+                }
+                break;
+            case qx::kKeyLeft: if (col > 0) --col; break;
+            case qx::kKeyRight: if (col < lines[cur].size()) ++col; break;
+            case qx::kKeyHome: col = 0; break;
+            case qx::kKeyEnd: col = lines[cur].size(); break;
+            case qx::kKeyPgUp: cur = cur >= kPageLines ? cur - kPageLines : 0; break;
+            case qx::kKeyPgDn: cur = std::min(cur + kPageLines, lines.size() - 1); break;
+            default: break;
+            }
+            continue;
+        }
+        if (k.code == 27) break;
+        if (k.code == 13) {
+            if (cur + 1 < lines.size())
+                ++cur;
+            else if (lines.size() < qx::help::kMaxTopicLines) {
+                lines.emplace_back();
+                ++cur;
+            }
+            col = 0;
+        } else if (k.code == 8) {
+            if (col > 0) {
+                lines[cur].erase(col - 1, 1);
+                --col;
+            }
+        } else if (k.code == '"') {
+            // A quote would cut the line when the file is read back.
+            At(kMessageRow, kTextCol, "DO NOT USE QUOTATION MARKS - ");
+            message = true;
+        } else if (k.code >= 32 && k.code < 127 && lines[cur].size() < kWidth) {
+            lines[cur].insert(col, 1, static_cast<char>(k.code));
+            ++col;
+        }
+    }
+    // Empty lines the editor added at the end are not kept.
+    while (lines.size() > original && lines.back().empty()) lines.pop_back();
+    BlankInside(kMessageRow);
+    qx::PositionCursorAt(kMessageRow, kTextCol);
+    const std::string answer = qx::UCase(qx::InputLine("Ok to record text? "));
+    return !answer.empty() && answer[0] == 'Y';
+}
+
+void Record(const std::string& programCode, const std::string& helpKey,
+            const std::vector<std::string>& lines)
+{
+    BlankInside(kMessageRow);
+    At(kMessageRow, kTextCol, "Recording text ... ");
+    std::string bytes;
+    // A file that vanished meanwhile is written new.
+    qx::help::ReadHelpFile(bytes);
+    const std::string text =
+        qx::help::ReplaceTopic(qx::help::Split(bytes), programCode, helpKey, lines);
+    if (!qx::help::WriteHelpFile(text)) {
+        BlankInside(kMessageRow);
+        At(kMessageRow, kTextCol, "THE HELP TEXT COULD NOT BE RECORDED ");
+        qx::GetKey();
+    }
+}
+
+void ShowHelp(const std::string& programCode, const std::string& helpKey)
+{
+    DrawWindow();
+    std::string bytes;
+    qx::help::Topic topic;
+    if (qx::help::ReadHelpFile(bytes))
+        topic = qx::help::FindTopic(qx::help::Split(bytes), programCode, helpKey);
+    if (topic.text.empty()) {
+        At(kTextRow + 2, kTextCol, "Sorry, no help available at this prompt");
+        qx::KeyEvent k = qx::ReadKeyEvent();
+        (void)k;
+        return;
+    }
+    std::vector<std::string>& lines = topic.text;
+    At(kPromptRow, kTextCol, "Press Esc to exit");
+    std::size_t top = 0;
+    std::string typed;
+    for (;;) {
+        DrawPage(lines, top);
+        qx::PositionCursorAt(kPromptRow, kTextCol + 18);
+        qx::KeyEvent k = qx::ReadKeyEvent();
+        if (k.extended) {
+            switch (k.code) {
+            case qx::kKeyBreak: qx::End();
+            case qx::kKeyHome: top = 0; break;
+            case qx::kKeyPgUp: top = top >= kPageLines ? top - kPageLines : 0; break;
+            case qx::kKeyPgDn: if (top + kPageLines < lines.size()) top += kPageLines; break;
+            case qx::kKeyEnd: top = LastPage(lines.size()); break;
+            default: break;
+            }
+            continue;
+        }
+        if (k.code == 27) return;
+        if (k.code == 13) {
+            if (top + kPageLines < lines.size()) top += kPageLines;
+            continue;
+        }
+        if (k.code < 32) continue;
+        typed += static_cast<char>(std::toupper(k.code));
+        if (typed.size() > kOverride.size()) typed.erase(0, typed.size() - kOverride.size());
+        if (typed != kOverride) continue;
+        typed.clear();
+        if (!SecurityCodeMatches(qx::Block().SecurityCode)) continue;
+        if (EditLines(lines)) Record(programCode, helpKey, lines);
+        return;
+    }
+}
+
+bool IsStation(const std::string& s)
+{
+    return !s.empty() && s.size() <= 3 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "QXHELP", [] {
+        qx::SetFunctionKeysOff(true);
+        const std::string station = qx::Trim(qx::CommandTail());
+        qx::CallerStateRecord state;
+        const std::string err = qx::TrapAny([&] {
+            if (!IsStation(station)) qx::Raise("OE");
+            state = qx::ReadCallerState(station);
+        });
+        if (!err.empty()) {
+            qx::PrintLine();
+            qx::PrintLine(err + " ERROR IN LINE " + qx::Str(qx::Erl()));
+            qx::GetKey();
+            qx::End(qx::kExitUnhandledError);
+        }
+        qx::ChainCommon& b = qx::Block();
+        b = state.block;
+        b.TerminalNumber = station;
+        qx::SetStation(qx::ValInt(station));
+        b.TutorialMode = 1;
+        const std::string programCode = b.ProgramCode;
+        b.ProgramCode = "HP";
+        ShowHelp(programCode, state.HelpKey);
+        qx::End();
+    });
+}

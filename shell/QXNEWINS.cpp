@@ -1,0 +1,183 @@
+// QXNEWINS: makes the files a new installation needs and nobody else creates,
+// run in the installation directory after QXINIT. Only what is missing is
+// made; a file or record that exists is never written:
+//   the drive directories named in SYSPAR;
+//   ":NOTES" records 1 (today's date, 0), 2 (no doctors, no data disks),
+//     12 (claim-form parameters "1 00    ", "3", "", ""), 15 ("0", 0), the
+//     other records up to 17 blank;
+//   ":DOCTORS" record 1 (empty identity strings);
+//   ":LKFILE" with a record 0 for each terminal of SETTINGS;
+//   every lock file with its record 1 "0";
+//   the empty code lists ":RVS", ":ICD", ":DRUGS", ":INSURE", ":ZIP",
+//     ":PROVIDER" and their index files holding only the header (2, 0, "", 0, 0).
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+#include "reflists/codeindex.h"
+#include "reflists/doctors.h"
+#include "reflists/notes.h"
+#include "shell/settings.h"
+#include "shell/sysparam.h"
+
+namespace {
+
+constexpr int kLockRecordLength = 10;
+constexpr long kLastNotesRecord = 17;
+int g_made = 0;
+
+void Made(const std::string& what)
+{
+    qx::PrintLine("  made " + what);
+    ++g_made;
+}
+
+// Creates the file empty when it does not exist; true when it was created.
+bool CreateIfMissing(const std::string& name, int recordLength)
+{
+    if (qx::FileExists(name)) return false;
+    const int f = qx::FreeFileNumber();
+    qx::CreateRecordFile(name, recordLength, f);
+    qx::CloseFile(f);
+    Made(name);
+    return true;
+}
+
+void MakeDriveDirectories(const qx::SysParams& p)
+{
+    for (const std::string& drive : p.drives) {
+        if (drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(drive[0]))) {
+            qx::PrintLine("SYSPAR names a drive \"" + drive + "\" that is not a letter A to Z: run QXINIT");
+            qx::End(1);
+        }
+        const std::string d = qx::UCase(drive);
+        if (qx::DriveDirectoryExists(d)) continue;
+        if (::mkdir(d.c_str(), 0777) != 0 && errno != EEXIST) {
+            qx::PrintLine("Cannot make the directory " + d + " of drive " + d + ": " +
+                          std::strerror(errno));
+            qx::End(1);
+        }
+        Made("the directory of drive " + d);
+    }
+}
+
+void MakeNotes(const std::string& workDate)
+{
+    namespace n = qx::notes;
+    if (!qx::FileExists(n::FileName())) {
+        n::CreateNotesFile();
+        Made(n::FileName());
+    }
+    auto present = [](long k) { return n::ReadNotesRecord(k, "", {}); };
+    auto made = [](long k) { Made(n::FileName() + " record " + qx::Str(static_cast<int>(k))); };
+    if (!n::ReadBillingRun().present) {
+        n::WriteBillingRun(workDate, 0);
+        made(n::kBillingRun);
+    }
+    if (!n::ReadCounts().present) {
+        n::WriteCounts(0, 0);
+        made(n::kCounts);
+    }
+    if (!present(n::kClaimFormParameters)) {
+        n::WriteClaimFormParameters({"1 00    ", "3", "", ""});
+        made(n::kClaimFormParameters);
+    }
+    if (!n::ReadFormsPrinting().present) {
+        n::WriteFormsPrinting("0", 0);
+        made(n::kFormsPrinting);
+    }
+    // The records no program writes at first are there blank, so the file
+    // holds no gaps.
+    for (long k = 3; k <= kLastNotesRecord; ++k) {
+        if (k == n::kClaimFormParameters || k == n::kFormsPrinting || present(k)) continue;
+        n::WriteNotesRecord(k, "", {});
+    }
+}
+
+void MakeDoctors()
+{
+    namespace d = qx::doctors;
+    const std::string name = d::FileName();
+    CreateIfMissing(name, d::kRecordLength);
+    if (qx::FileSize(name) >= d::kRecordLength) return;
+    d::WriteIdentity(1, d::Identity{});
+    Made(name + " record 1");
+}
+
+void MakeTerminalFile(int terminals)
+{
+    const std::string name = qx::Block().SystemFileDrive + ":LKFILE";
+    if (qx::FileExists(name)) return;
+    for (int k = 1; k <= terminals; ++k) qx::MarkTerminal(k, 0);
+    Made(name);
+}
+
+void MakeLockFiles()
+{
+    for (std::string_view lock : qx::kLockFiles) {
+        const std::string name = qx::Block().SystemFileDrive + ":" + std::string(lock);
+        CreateIfMissing(name, kLockRecordLength);
+        if (qx::FileSize(name) >= kLockRecordLength) continue;
+        const int f = qx::FreeFileNumber();
+        qx::OpenRecordFile(name, kLockRecordLength, f);
+        qx::WriteRecord(f, 1, "s", {"0"});
+        qx::CloseFile(f);
+    }
+}
+
+void MakeCodeLists()
+{
+    for (std::string_view code : {"PC", "IC", "DL", "IL", "ZC", "PV"}) {
+        const qx::CodeList* list = qx::FindCodeList(code);
+        if (!list) continue;
+        CreateIfMissing(qx::CodeListFile(list->DataName), list->DataRecordLength);
+        const std::string index = qx::CodeListFile(list->IndexName);
+        if (qx::FileSize(index) >= qx::kIndexRecordLength) continue;
+        if (qx::FileSize(index) > 0) {
+            qx::PrintLine("  " + index + " holds no whole header: left as it is (QXSRTIDX rebuilds it)");
+            continue;
+        }
+        qx::CreateEmptyIndexFile(index);
+        Made(index);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "QXNEWINS", [] {
+        qx::PrintLine("NEW INSTALLATION: making the files that are missing");
+        qx::SysParams p;
+        if (qx::ReadSysParams(p) == 0) {
+            qx::PrintLine("SYSPAR not found: run QXINIT in the installation directory first");
+            qx::End(1);
+        }
+        const qx::SettingsReport settings = qx::ReadInstallationSettings();
+        for (const std::string& problem : settings.problems) qx::PrintLine(problem);
+        if (settings.refused) {
+            qx::PrintLine("QXNEWINS does not run until SETTINGS is private");
+            qx::End(1);
+        }
+        const qx::InstallationSettings& s = settings.settings;
+
+        qx::CopyToBlock(p, qx::Block());
+        MakeDriveDirectories(p);
+        MakeNotes(s.workDate.empty() ? qx::TodayDate() : s.workDate);
+        MakeDoctors();
+        MakeTerminalFile(s.terminals);
+        MakeLockFiles();
+        MakeCodeLists();
+        qx::PrintLine(g_made == 0 ? "Nothing was missing." : "Done.");
+        qx::End();
+    });
+}

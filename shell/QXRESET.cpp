@@ -1,0 +1,117 @@
+// QXRESET: run from the prompt when nobody works on the system. Marks every
+// terminal out of use in ":LKFILE", frees every group lock and the
+// forms-printing flag of ":NOTES". The number of terminals comes as the
+// command tail or is asked for.
+#include <string>
+
+#include "common/console.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+#include "reflists/notes.h"
+#include "shell/settings.h"
+#include "shell/sysparam.h"
+
+namespace {
+
+constexpr int kLkfileRecordLength = 10;
+constexpr int kLockRecordLength = 10;
+constexpr long kBlankedRecords = 100;
+
+bool InRange(int n) { return n >= 1 && n <= qx::kMaxTerminals; }
+
+int TerminalCount()
+{
+    int n = qx::ValInt(qx::CommandTail());
+    while (!InRange(n)) {
+        n = qx::ValInt(qx::InputLine("ENTER NUMBER OF TERMINALS: "));
+        if (!InRange(n))
+            qx::PrintLine("THE NUMBER OF TERMINALS MUST LIE BETWEEN 1 AND " +
+                          qx::Str(qx::kMaxTerminals));
+    }
+    return n;
+}
+
+// Opens the file when it holds anything, else creates it.
+void OpenOrCreate(const std::string& name, int recordLength, int no)
+{
+    if (qx::FileSize(name) > 0)
+        qx::OpenRecordFile(name, recordLength, no);
+    else
+        qx::CreateRecordFile(name, recordLength, no);
+}
+
+void ResetTerminals(const std::string& drive, int terminals)
+{
+    const std::string name = drive + ":LKFILE";
+    const int f = 1;
+    OpenOrCreate(name, kLkfileRecordLength, f);
+    // Every existing record up to 100 is ended first, so a reader of a
+    // record beyond the terminals gets the end of the data.
+    const long existing = qx::RecordCount(f);
+    for (long k = 1; k <= kBlankedRecords && k <= existing; ++k)
+        qx::WriteRecordUsing(f, k, "&", {std::string(1, '\x1a')});
+    for (int k = 1; k <= terminals; ++k) qx::WriteRecord(f, k, "i", {0});
+    qx::CloseFile(f);
+}
+
+void ResetLocks(const std::string& drive)
+{
+    const int f = 2;
+    for (std::string_view lock : qx::kLockFiles) {
+        qx::PrintLine(lock);
+        const std::string name = drive + ":" + std::string(lock);
+        OpenOrCreate(name, kLockRecordLength, f);
+        std::string holder;
+        bool read = qx::TrapFile(f, [&] { qx::ReadRecord(f, 1, "s", {holder}); });
+        if (!read || holder != "0") qx::WriteRecord(f, 1, "s", {"0"});
+        qx::CloseFile(f);
+    }
+}
+
+void ResetFormsPrinting()
+{
+    if (!qx::FileExists(qx::notes::FileName())) {
+        qx::PrintLine(qx::notes::FileName() +
+                      " DOES NOT EXIST - NOT CREATED (QXNEWINS MAKES A NEW INSTALLATION'S FILES)");
+        return;
+    }
+    qx::notes::FormsPrinting r = qx::notes::ReadFormsPrinting();
+    if (r.present)
+        qx::notes::WriteFormsPrinting("0", r.lastForm);
+    else
+        qx::notes::WriteEmptyFormsPrinting();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "QXRESET", [] {
+        qx::PrintLine("3.4   SET LKFILE MODE TO 0");
+        qx::PrintLine("WARNING:  THIS PROGRAM WILL RESET ALL USERS TO 'NOT IN USE' STATUS.");
+        qx::PrintLine("          PLEASE MAKE SURE ALL USERS ARE LOGGED OFF BEFORE PROCEEDING.");
+        const int terminals = TerminalCount();
+        qx::PrintLine("RE-SETTING NEW LKFILE -");
+
+        qx::SysParams p;
+        if (qx::ReadSysParams(p) == 0) {
+            qx::PrintLine("SYSPAR NOT FOUND - RUN QXINIT IN THE INSTALLATION DIRECTORY FIRST");
+            qx::End(1);
+        }
+        const std::string drive = p.drives[qx::kSystemFileDrive];
+        if (!qx::DriveDirectoryExists(drive)) {
+            qx::PrintLine("DRIVE " + drive + " (THE DIRECTORY " + drive +
+                          " OF THE INSTALLATION) DOES NOT EXIST");
+            qx::End(1);
+        }
+        qx::Block().SystemFileDrive = drive;
+
+        ResetTerminals(drive, terminals);
+        ResetLocks(drive);
+        ResetFormsPrinting();
+        qx::PrintLine("FUNCTION COMPLETE");
+        qx::End();
+    });
+}

@@ -1,0 +1,114 @@
+// QXSTART: begins a user's work on a terminal. Started from the shell with
+// the station number ("QXSTART 2") in the installation directory: fills the
+// common block from "SYSPAR", the settings file and the practice files,
+// marks the terminal in use in ":LKFILE" and chains the selection list.
+// Chained with a filled block (the billing report does so after an
+// unattended run) it only chains the selection list.
+#include <algorithm>
+#include <string>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+#include "reflists/doctors.h"
+#include "reflists/notes.h"
+#include "shell/settings.h"
+#include "shell/sysparam.h"
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& message)
+{
+    qx::PrintLine(message);
+    qx::End(1);
+}
+
+// The station as a number 1..100 (leading zeros allowed), or 0.
+int StationNumber(const std::string& s)
+{
+    if (s.empty() || s.size() > 3 ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int n = std::stoi(s);
+    return n <= qx::kMaxTerminals ? n : 0;
+}
+
+// Digits of the fee-schedule lists that exist: "1" for the standard list,
+// then 2-5 for ":RVSM", ":RVSMC", ":RVSBS", ":RVSCH" when they hold data.
+std::string FeeListsPresent(const std::string& drive)
+{
+    static constexpr std::string_view kLists[] = {":RVSM", ":RVSMC", ":RVSBS", ":RVSCH"};
+    std::string digits = "1";
+    for (int i = 0; i < 4; ++i)
+        if (qx::FileSize(drive + std::string(kLists[i])) > 0) digits += static_cast<char>('2' + i);
+    return digits;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "QXSTART", [] {
+        qx::ChainCommon& b = qx::Block();
+        if (b.Filled()) {
+            qx::ArmProgramErrorHandler();
+            qx::Chain(":QXMSLT");
+        }
+
+        const std::string tail = qx::Trim(qx::CommandTail());
+        const int station = StationNumber(tail);
+        if (station == 0)
+            Refuse("Usage: QXSTART station-number (1 to " + qx::Str(qx::kMaxTerminals) +
+                   "), run in the installation directory");
+
+        qx::SysParams p;
+        if (qx::ReadSysParams(p) == 0)
+            Refuse("SYSPAR not found: run QXINIT in the installation directory first");
+        for (int d = 0; d < qx::kDriveCount; ++d)
+            if (!qx::DriveDirectoryExists(p.drives[d]))
+                Refuse("Drive " + p.drives[d] + " of SYSPAR has no directory " + p.drives[d] +
+                       " in the installation directory");
+
+        const qx::SettingsReport settings = qx::ReadInstallationSettings();
+        for (const std::string& problem : settings.problems) qx::PrintLine(problem);
+        if (settings.refused) Refuse("QXSTART does not start until SETTINGS is private");
+        const qx::InstallationSettings& s = settings.settings;
+        if (s.terminals > 1 && station > s.terminals)
+            Refuse("Terminal " + qx::Str(station) + " is not one of the " + qx::Str(s.terminals) +
+                   " terminals of SETTINGS");
+
+        qx::ChainCommon block;
+        qx::CopyToBlock(p, block);
+        block.WorkDate = s.workDate.empty() ? qx::TodayDate() : s.workDate;
+        block.SecurityCode = s.securityCode;
+        block.FollowUpPrompts = "11";
+        block.SingleUser = s.terminals;
+        block.TerminalNumber = qx::Str(station);
+        if (block.TutorialMode != 2) block.TutorialMode = 1;
+        block.AuthorizedCodes = s.authorizedCodes;
+        block.FeeListsPresent = FeeListsPresent(block.SystemFileDrive);
+        b = block;
+        qx::SetStation(station);
+
+        for (std::string_view needed : {qx::notes::kName, qx::doctors::kName})
+            if (!qx::FileExists(b.SystemFileDrive + std::string(needed)))
+                Refuse(b.SystemFileDrive + std::string(needed) +
+                       " is missing: run QXNEWINS to make the files of a new installation");
+        b.DoctorCount = qx::notes::ReadDoctorCount();
+
+        if (qx::TerminalInUse(station) > 0)
+            Refuse("TERMINAL # " + qx::Str(station) +
+                   " IS ALREADY IN USE. (When nobody works on it, QXRESET marks every terminal "
+                   "out of use.)");
+        qx::MarkTerminal(station, 1);
+
+        const std::string err = qx::TrapAny([] { qx::Chain(":QXMSLT"); });
+        // The selection list could not be started: the terminal is not in use.
+        qx::MarkTerminal(station, 0);
+        Refuse("The selection list QXMSLT could not be started (error " + err +
+               "): is it installed on drive " + b.ProgramDrive + "?");
+    });
+}

@@ -1,0 +1,215 @@
+// QXTRAP, the error report. A program whose run-time error none of its traps
+// caught chains here with ErrorCode, ErrorLine, TransferText1 and
+// TransferCode set (the program's two working values) and ProgramCode as the
+// selection list left it. The report shows them, names a program that a
+// chain could not start, appends one line to the error log ":ERRORLOG" on
+// the system-file drive and, on RETURN, chains ":QXMSLT".
+//
+// It never loops: when the failing program was the selection list itself
+// (it would fail again at once), when the program a chain could not start
+// was the selection list, or when the block is empty (WorkDate not 6
+// characters: a program run from the prompt), it ends on RETURN instead,
+// with exit code 3 (the work on the terminal ended on an error). A chain to
+// ":QXMSLT" that fails ends the same way. The report arms no error handler
+// of its own: an error here must not chain to itself.
+//
+// The log line is a record line: the host's date and time, WorkDate, the
+// station, the failing program, ProgramCode, the error code, the line, the
+// two values and the program that was not installed. The security code and
+// the other items of the block are never written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+
+namespace {
+
+constexpr int kEndedExit = qx::kExitUnhandledError;
+constexpr std::size_t kShownLength = 60;
+
+struct CodeText {
+    std::string_view code;
+    std::string_view text;
+};
+constexpr CodeText kCodeTexts[] = {
+    {"NF", "file number out of range"},
+    {"FU", "file not open"},
+    {"DF", "file number already in use"},
+    {"BN", "wrong buffer count"},
+    {"OE", "a file could not be opened"},
+    {"ME", "a file could not be created"},
+    {"CU", "close of a file that is not open"},
+    {"CE", "a file could not be closed"},
+    {"RU", "record number on a sequential file"},
+    {"RI", "record number 0"},
+    {"ER", "record text too long"},
+    {"RE", "read past the end of a record"},
+    {"EF", "end of data"},
+    {"DW", "disk read or write failed"},
+    {"WR", "write into a file being read"},
+    {"SL", "string too long"},
+    {"TM", "values do not match the type string"},
+    {"NN", "number mask without digits"},
+    {"CH", "a program could not be started"},
+};
+
+std::string_view Describe(std::string_view code)
+{
+    for (const auto& c : kCodeTexts)
+        if (c.code == code) return c.text;
+    return {};
+}
+
+// A value from the block as it may be shown or logged: control characters
+// (and, for the log, double quotes) become "?", long values are cut.
+std::string Clean(std::string_view v, bool forLog)
+{
+    std::string out;
+    for (char ch : v.substr(0, kShownLength)) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        out += (c < 32 || c == 127 || (forLog && c == '"')) ? '?' : ch;
+    }
+    return out;
+}
+
+std::string HostTime()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+std::string LogName()
+{
+    const std::string& d = qx::Block().SystemFileDrive;
+    if (!d.empty() && std::isalpha(static_cast<unsigned char>(d[0])))
+        return std::string(1, d[0]) + ":ERRORLOG";
+    return ":ERRORLOG";
+}
+
+// Appends the report's line with one write, so that reports of several
+// stations never mix. False when the log cannot be written.
+bool AppendToLog(const std::string& program, const std::string& missing)
+{
+    const qx::ChainCommon& b = qx::Block();
+    std::string line;
+    std::string err = qx::TrapAny([&] {
+        line = qx::EncodeFields(
+            "sssssslsss",
+            {HostTime(), Clean(b.WorkDate, true), Clean(b.TerminalNumber, true),
+             Clean(program, true), Clean(b.ProgramCode, true), Clean(b.ErrorCode, true),
+             b.ErrorLine, Clean(b.TransferText1, true), Clean(b.TransferCode, true),
+             Clean(missing, true)});
+    });
+    if (!err.empty()) return false;
+    line += "\r\n";
+    const std::string path = qx::HostPath(LogName());
+    if (path.empty()) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+// Shows one line of the report: at its place on a terminal the block
+// describes, as a plain line otherwise (a prompt keeps the cursor behind it).
+void Show(bool addressed, int row, std::string_view text, bool prompt = false)
+{
+    if (addressed) {
+        qx::PositionCursorAt(row, 10);
+        qx::Print(text);
+    } else if (prompt) {
+        qx::Print(text);
+    } else {
+        qx::PrintLine(text);
+    }
+}
+
+// Waits for RETURN; the key that ends a program ends the report.
+void WaitForReturn()
+{
+    for (;;) {
+        int k = qx::GetKey();
+        if (k == 13) return;
+        if (k == 0 || k == 1) {
+            if (qx::GetKey() == 3) qx::End(kEndedExit);
+        }
+    }
+}
+
+bool SameName(std::string_view a, std::string_view b) { return qx::UCase(a) == qx::UCase(b); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qx::Main(argc, argv, "QXTRAP", [] {
+        qx::ChainCommon& b = qx::Block();
+        const bool filled = b.Filled();
+        const std::string program = qx::ChainedFrom();
+        const std::string missing =
+            b.ErrorCode == qx::kChainErrorCode ? qx::ChainMissingProgram() : std::string();
+        const bool menuFailed = SameName(program, "QXMSLT") || SameName(missing, "QXMSLT");
+        const bool goBack = filled && !menuFailed;
+
+        if (filled) {
+            qx::ClearScreen();
+            qx::PositionCursorAt(2, 25);
+            qx::Print("E R R O R   R E P O R T");
+            qx::PositionCursorAt(3, 25);
+            qx::Print(std::string(23, '-'));
+        } else {
+            qx::PrintLine();
+            qx::PrintLine("ERROR REPORT");
+        }
+        std::string programLine = "Program:     " + (program.empty() ? "unknown" : Clean(program, false));
+        if (!b.ProgramCode.empty()) programLine += "   (code " + Clean(b.ProgramCode, false) + ")";
+        Show(filled, 5, programLine);
+        std::string errorLine = "Error:       " + Clean(b.ErrorCode, false);
+        if (auto d = Describe(b.ErrorCode); !d.empty()) errorLine += " - " + std::string(d);
+        Show(filled, 6, errorLine);
+        Show(filled, 7, "Line:        " + std::to_string(b.ErrorLine));
+        Show(filled, 8,
+             "Values:      " + Clean(b.TransferText1, false) + "   " + Clean(b.TransferCode, false));
+        if (!missing.empty())
+            Show(filled, 10, "The program " + Clean(missing, false) + " is not installed.");
+
+        const bool logged = AppendToLog(program, missing);
+        Show(filled, 12, logged ? "This report was added to the error log."
+                                : "This report could not be added to the error log.");
+        if (!filled)
+            Show(filled, 14, "The program was not started from the selection list: it ends here.");
+        else if (menuFailed)
+            Show(filled, 14, "The selection list itself cannot run: the work on this terminal ends.");
+        Show(filled, 16,
+             goBack ? "Press RETURN to go back to the selection list: " : "Press RETURN to end: ", true);
+        WaitForReturn();
+        if (!goBack) {
+            qx::PrintLine();
+            qx::End(kEndedExit);
+        }
+        qx::TrapAny([] { qx::Chain(":QXMSLT"); });
+        // Only a failed chain comes back here.
+        qx::PositionCursorAtAndClearLine(16, 0);
+        qx::PositionCursorAt(16, 10);
+        qx::Print("The selection list QXMSLT is not installed. Press RETURN to end: ");
+        WaitForReturn();
+        qx::PrintLine();
+        qx::End(kEndedExit);
+    });
+}

@@ -1,0 +1,386 @@
+// The field editor as a user meets it: the field probe driven with keys in
+// the forms of several terminals, the function keys starting recording
+// doubles, the check of stored text.
+#include <filesystem>
+#include <sstream>
+
+#include "harness/harness.h"
+
+namespace {
+
+using qxt::Dialect;
+using qxt::Key;
+
+class FieldEditor : public ::testing::Test {
+protected:
+    FieldEditor() { inst.InstallTestProgram("FIELDPROBE"); }
+
+    qxt::Process Start(const std::string& mode, int width, qx::ChainCommon b = qxt::DefaultBlock())
+    {
+        qxt::RunOptions o;
+        o.block = b;
+        o.args = {mode, std::to_string(width)};
+        return inst.Start("FIELDPROBE", o);
+    }
+
+    // The answers the probe recorded, "<n>|ENTER|<text>" / "<n>|ESC|<text>".
+    std::vector<std::string> Answers() const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(inst.ReadFile("FIELDPROBE.OUT").value_or(""));
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+
+    qxt::Installation inst{std::vector<std::string>{}};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(FieldEditor, ListAndF5BothGiveThePickListAnswer)
+{
+    for (Dialect d : qxt::AllDialects()) {
+        SCOPED_TRACE(qxt::DialectName(d));
+        inst.DeleteFile("FIELDPROBE.OUT");
+        qxt::Process p = Start("field", 3);
+        p.Enter("LIST");  // beyond the width of 3: still the request for the list
+        p.Press(Key::kF5, d);
+        p.Enter("LIS");
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|_ ", "2|ENTER|_ ", "3|ENTER|LIS", "4|ENTER|Q"}));
+    }
+}
+
+TEST_F(FieldEditor, EchoesNothingBeyondTheWidth)
+{
+    qxt::Process p = Start("field", 3);
+    p.Type("ABCDE");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: ABC");
+    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 10}));
+    p.Enter();
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABC", "2|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, BackspaceEditsAndDoesNothingOnAnEmptyField)
+{
+    qxt::Process p = Start("field", 3);
+    ASSERT_TRUE(p.WaitFor("Name: ___"));
+    p.Press(Key::kBackspace).Press(Key::kBackspace);
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: ___");
+    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 7}));
+    p.Type("AB").Press(Key::kBackspace);
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: A__");
+    p.Keys("\b");  // 8 is backspace as well
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: ___");
+    p.Enter("Z");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Z", "2|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, TellsEscFromEnter)
+{
+    qxt::Process p = Start("field", 5);
+    p.Enter();
+    p.Esc();
+    p.Type("AB").Esc();
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|", "2|ESC|", "3|ESC|", "4|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, LoneEscIsNotTakenAsTheStartOfTheKeyAfterIt)
+{
+    qxt::Process p = Start("field", 5);
+    p.Esc().Press(Key::kUp).Enter("X");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ESC|", "2|ENTER|X", "3|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, ControlCharactersAndUnknownSequencesNeverEnterTheText)
+{
+    qxt::Process p = Start("field", 0);
+    p.Keys("A\x1a" "B\t\x01" "C");
+    p.Keys("\x1b[99zD\x1b[200~E\x1b[1;5AF\x1bOxG");  // unknown, paste mark, Ctrl-Up, keypad 8
+    p.Enter();
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABCDEF8G", "2|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, CrLfAndLfEachEndOneField)
+{
+    qxt::Process p = Start("field", 5);
+    p.Keys("A\r\nB\nC\r");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|A", "2|ENTER|B", "3|ENTER|C", "4|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, StoredFieldRefusesADoubleQuoteAndAsksAgain)
+{
+    qxt::Process p = Start("stored", 10);
+    p.Enter("A\"B");
+    p.Enter("AB");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+    EXPECT_NE(p.Output().find("DO NOT USE QUOTATION MARKS - "), std::string::npos);
+    EXPECT_EQ(p.screen().Row(24), "") << "the message is taken away again";
+}
+
+TEST_F(FieldEditor, StoredFieldIsAskedAgainInThePlaceOfTheField)
+{
+    qxt::Process p = Start("stored", 10);
+    p.Enter("\"quoted\"");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: __________");
+    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 7}));
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, NegativeWidthShowsTheFieldAtTheFirstKey)
+{
+    qxt::Process p = Start("field", -3);
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name:");
+    p.Type("A");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: A__");
+    p.Enter("BCD");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers()[0], "1|ENTER|ABC");
+}
+
+TEST_F(FieldEditor, CtrlCEndsTheProgram)
+{
+    for (Dialect d : qxt::AllDialects()) {
+        SCOPED_TRACE(qxt::DialectName(d));
+        qxt::Process p = Start("field", 5);
+        p.Type("AB").Press(Key::kCtrlC, d);
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_TRUE(Answers().empty());
+    }
+}
+
+TEST_F(FieldEditor, F1StartsHelpWithTheStateRecordAndTypingGoesOn)
+{
+    inst.InstallDouble("QXHELP");
+    qx::ChainCommon b = qxt::DefaultBlock();
+    b.TerminalNumber = "3";
+    b.TransferText3 = "kept, as is";
+    qxt::Process p = Start("field", 10, b);
+    p.Type("AB").Press(Key::kF1).Type("C").Enter();
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABC", "2|ENTER|Q"}));
+    auto rec = inst.Recorded("QXHELP");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->args, (std::vector<std::string>{"3"}));
+    ASSERT_TRUE(rec->callerState) << "TMPV3 was there for the help program";
+    EXPECT_EQ(qxt::Differences(b, rec->callerState->block), "");
+    EXPECT_EQ(rec->callerState->CallerPatient, 42);
+    EXPECT_EQ(rec->callerState->HelpKey, "Name: ");
+    EXPECT_FALSE(inst.Exists("TMPV3"));
+}
+
+TEST_F(FieldEditor, StateFileIsForTheOwnerOnly)
+{
+    const std::string help = inst.Path("A:QXHELP");
+    inst.WriteFile(help, "#!/bin/sh\nstat -c %a \"TMPV$1\" > PERM; rm -f \"TMPV$1\"\n");
+    std::filesystem::permissions(help, std::filesystem::perms::owner_all);
+    qxt::Process p = Start("field", 10);
+    p.Press(Key::kF1).Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(inst.ReadFile("PERM").value_or(""), "600\n");
+}
+
+TEST_F(FieldEditor, F6StartsTheLedgerViewerWithTheStateRecord)
+{
+    inst.InstallDouble("BELMORAN");
+    qxt::Process p = Start("field", 10);
+    p.Type("A").Press(Key::kF6).Enter("B");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+    auto rec = inst.Recorded("BELMORAN");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->args, (std::vector<std::string>{"1"}));
+    ASSERT_TRUE(rec->callerState);
+    EXPECT_EQ(rec->callerState->HelpKey, "Name: ");
+}
+
+TEST_F(FieldEditor, LedgerProgramsF6GoesThroughTheCommandInterpreter)
+{
+    inst.InstallDouble("BELMORAN");
+    for (const char* comspec : {"/bin/sh", ""}) {
+        SCOPED_TRACE(comspec);
+        inst.DeleteFile("FIELDPROBE.OUT");
+        inst.DeleteFile("RECORDED.BELMORAN");
+        qxt::RunOptions o;
+        o.block = qxt::DefaultBlock();
+        o.block->TerminalNumber = "2";
+        o.args = {"ledgershell", "10"};
+        if (*comspec) o.env = {{"COMSPEC", comspec}};
+        qxt::Process p = inst.Start("FIELDPROBE", o);
+        p.Type("A").Press(Key::kF6).Enter("B");
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+        auto rec = inst.Recorded("BELMORAN");
+        ASSERT_TRUE(rec) << "started with or without an interpreter";
+        EXPECT_EQ(rec->args, (std::vector<std::string>{"2"}));
+        ASSERT_TRUE(rec->callerState);
+        EXPECT_FALSE(inst.Exists("TMPV2"));
+    }
+}
+
+TEST_F(FieldEditor, F5AtALineInputTypesThePickListRequest)
+{
+    for (Dialect d : qxt::AllDialects()) {
+        SCOPED_TRACE(qxt::DialectName(d));
+        inst.DeleteFile("FIELDPROBE.OUT");
+        qxt::Process p = Start("line", 0);
+        p.Press(Key::kF5, d);
+        p.Type("X").Press(Key::kF1, d).Press(Key::kUp, d).Enter();
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|_ ", "2|ENTER|X", "3|ENTER|Q"}));
+    }
+}
+
+TEST_F(FieldEditor, F10StartsTheSystemShellWithoutAStateFile)
+{
+    inst.InstallDouble("QXSC");
+    qxt::Process p = Start("field", 10);
+    p.Type("A").Press(Key::kF10).Enter("B");
+    ASSERT_TRUE(p.WaitFor("GOT 1"));
+    EXPECT_FALSE(inst.Exists("TMPV1"));
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+    auto rec = inst.Recorded("QXSC");
+    ASSERT_TRUE(rec);
+    EXPECT_TRUE(rec->args.empty());
+    EXPECT_FALSE(rec->callerState);
+}
+
+TEST_F(FieldEditor, F10NeedsTheSystemCommandCode)
+{
+    inst.InstallDouble("QXSC");
+    qx::ChainCommon b = qxt::DefaultBlock();
+    b.AuthorizedCodes = "PL,AC,SCX,XSC";
+    qxt::Process p = Start("field", 10, b);
+    p.Press(Key::kF10).Enter("B");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|B", "2|ENTER|Q"}));
+    EXPECT_FALSE(inst.Recorded("QXSC"));
+}
+
+TEST_F(FieldEditor, MissingHelpProgramLeavesTheFieldAsItWas)
+{
+    qxt::Process p = Start("field", 10);
+    p.Type("A").Press(Key::kF1).Enter("B");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, FunctionKeysOffDoNothingButCtrlCStillEnds)
+{
+    inst.InstallDouble("QXHELP");
+    qxt::Process p = Start("keysoff", 10);
+    p.Type("A").Press(Key::kF1).Press(Key::kF5).Enter("B");
+    ASSERT_TRUE(p.WaitFor("GOT 1"));
+    p.Press(Key::kCtrlC);
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB"}));
+    EXPECT_FALSE(inst.Recorded("QXHELP"));
+}
+
+TEST_F(FieldEditor, PrinterPromptShowsItsLinesAndGivesTheAnswer)
+{
+    qxt::Process p = Start("printer", 0);
+    ASSERT_TRUE(p.WaitFor("(X to Exit) :  "));
+    EXPECT_EQ(p.screen().Find("P l a c e   p a p e r   i n   p r i n t e r ."), (qxt::Position{9, 19}));
+    EXPECT_EQ(p.screen().Find("T u r n   p r i n t e r   o n ."), (qxt::Position{11, 26}));
+    EXPECT_EQ(p.screen().Find("P r e s s   R E T U R N   w h e n   r e a d y   (X to Exit) :  "),
+              (qxt::Position{13, 12}));
+    p.Enter("x");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|x", "2|ENTER|Q"}));
+}
+
+// The same script in the key forms of each terminal.
+TEST_F(FieldEditor, SameScriptInEveryTerminalsKeyForms)
+{
+    inst.InstallDouble("QXHELP");
+    for (Dialect d : qxt::AllDialects()) {
+        SCOPED_TRACE(qxt::DialectName(d));
+        inst.DeleteFile("FIELDPROBE.OUT");
+        inst.DeleteFile("RECORDED.QXHELP");
+        qxt::Process p = Start("field", 10);
+        p.Type("AX").Press(Key::kBackspace, d);
+        for (Key k : {Key::kHome, Key::kEnd, Key::kUp, Key::kDown, Key::kLeft, Key::kRight, Key::kPgUp,
+                      Key::kPgDn, Key::kF2, Key::kF3, Key::kF4, Key::kF7, Key::kF8, Key::kF9})
+            p.Press(k, d);
+        p.Press(Key::kF1, d).Type("B");
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name: AB________") << "no stray text";
+        p.Press(Key::kEnter, d);
+        p.Press(Key::kF5, d);
+        p.Press(Key::kEsc, d);
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|_ ", "3|ESC|", "4|ENTER|Q"}));
+        EXPECT_EQ(inst.Recordings("QXHELP").size(), 1u);
+    }
+}
+
+TEST_F(FieldEditor, TutorialModeRunsTheTutorialWithDriveCodeAndPrompt)
+{
+    inst.InstallDouble("QXTUTOR");
+    qx::ChainCommon b = qxt::DefaultBlock();
+    b.TutorialMode = 2;
+    b.ProgramCode = "PC";
+    qxt::Process p = Start("field", 10, b);
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
+    auto rec = inst.Recorded("QXTUTOR");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->args, (std::vector<std::string>{"APCName: "}));
+    EXPECT_FALSE(rec->callerState);
+    EXPECT_FALSE(p.screen().Contains("EXEC ERROR"));
+}
+
+TEST_F(FieldEditor, TutorialThatCannotStartShowsExecErrorAndWaitsForAKey)
+{
+    qx::ChainCommon b = qxt::DefaultBlock();
+    b.TutorialMode = 2;
+    qxt::Process p = Start("field", 10, b);
+    p.Enter("A");
+    ASSERT_TRUE(p.WaitFor("EXEC ERROR 2"));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_FALSE(p.screen().Contains("GOT 1")) << "waits for a key first";
+    p.Press(Key::kF1);  // any key, taken whole
+    ASSERT_TRUE(p.WaitFor("GOT 1 [A] ENTER"));
+    p.Enter("Q").Type("x");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|A", "2|ENTER|Q"}));
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Doctor information: adding a doctor with a new zip, changing a doctor's
+// identity and password, the record-length check and the doctor number.
+#include <string>
+#include <vector>
+
+#include "common/chain.h"
+#include "common/recfile.h"
+#include "harness/harness.h"
+#include "reflists/codeindex.h"
+
+namespace {
+
+// A record of length n holding `text`: blank-padded, CR LF.
+std::string Rec(const std::string& text, std::size_t n = 255)
+{
+    return text + std::string(n - 2 - text.size(), ' ') + "\r\n";
+}
+
+std::string Zeros(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += i ? ",0" : "0";
+    return s;
+}
+
+const std::string kTotals1 =
+    "1.25,2,3,4,5,6,7,8,9,10,11,12,13,14,15,-16.5,\"SECRET1\"";
+const std::string kTotals2 =
+    "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24.75";
+const std::string kTotals3 = "\"LAST\",1,2,3,4,5,6,7,8,9,10,11,12";
+
+std::string Identity1(const std::string& name, const std::string& address,
+                      const std::string& extra)
+{
+    return "\"" + name + "\",\"Smith Clinic\",\"" + address +
+           "\",\"62701\",\"555-0100\",\"111-22-3333\",\"PRV1\",\"MCR1\",\"MCD1\",\"EIN1\","
+           "\"BS1\",\"CH1\",\"" + extra + "\"";
+}
+
+class QxdiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        inst.InstallDouble("QXMSLT");
+        inst.InstallDouble("QXTRAP");
+        block.SingleUser = 2;  // shared: the locks are really taken
+        WriteDoctor1(Identity1("Dr. Alan Smith", "1 Elm St", "KEEP-THIS-13TH"));
+        inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec("1,3", 250));
+        inst.WriteFile("A:ZIPLOCK", Rec("\"0\"", 10));
+        inst.WriteFile("A:DOCLOCK", Rec("\"0\"", 10));
+        inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
+        qx::Block() = block;
+        ASSERT_TRUE(inst.WithLayer([] {
+            qx::CreateEmptyIndexFile("A:ZIPINDX");
+            ASSERT_TRUE(qx::InsertIndexEntry("A:ZIPINDX", "SPRINGFIELD, IL 62701", 1));
+        }));
+    }
+
+    void WriteDoctor1(const std::string& identity)
+    {
+        inst.WriteFile("A:DOCTORS", Rec(identity) + Rec(kTotals1) + Rec(kTotals2) + Rec(kTotals3));
+    }
+
+    qxt::Process Start()
+    {
+        qxt::RunOptions o;
+        o.block = block;
+        return inst.Start("QXDI", o);
+    }
+
+    std::string Record(const std::string& file, int k, std::size_t n)
+    {
+        auto bytes = inst.ReadFile(file);
+        if (!bytes || bytes->size() < k * n) return "<missing>";
+        return bytes->substr((k - 1) * n, n);
+    }
+
+    // Leaves the menu with an empty answer: QXDI chains the selection list.
+    void Leave(qxt::Process& p)
+    {
+        ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+        p.Enter();
+        ASSERT_TRUE(p.ExitsWith(0));
+        ASSERT_TRUE(inst.Recorded("QXMSLT")) << p.Report();
+        EXPECT_FALSE(inst.Recorded("QXTRAP")) << p.Report();
+    }
+
+    qxt::Installation inst{std::vector<std::string>{"QXDI"}};
+    qx::ChainCommon block = qxt::DefaultBlock();
+};
+
+// Types an answer and waits until the program asks for the next one.
+::testing::AssertionResult Answer(qxt::Process& p, const std::string& text)
+{
+    p.Enter(text);
+    return p.WaitForInput();
+}
+
+TEST_F(QxdiTest, AddsADoctorWithANewZipAndZeroTotals)
+{
+    const std::string before = *inst.ReadFile("A:DOCTORS");
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("D o c t o r   I n f o r m a t i o n"));
+    ASSERT_TRUE(p.WaitFor("AD) Add NEW doctor"));
+    ASSERT_TRUE(p.screen().Contains("CH) Change EXISTING doctor"));
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    ASSERT_TRUE(p.screen().Contains("Doctor's Name: "));
+    for (const char* a : {"Dr. Jane Roe", "Roe Clinic", "12 Main St"}) ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(Answer(p, "90210"));
+    ASSERT_TRUE(p.screen().Contains("That ZIP isn't in my Memory Banks yet.")) << p.Report();
+    ASSERT_TRUE(p.screen().Contains("Enter CITY (ONLY):   "));
+    ASSERT_TRUE(Answer(p, "BEVERLY HILLS"));
+    ASSERT_TRUE(p.screen().Contains("Enter STATE (2-letters only):   "));
+    ASSERT_TRUE(Answer(p, "CA"));
+    ASSERT_TRUE(p.screen().Contains("Is this the CORRECT City, State & Zip? "));
+    ASSERT_TRUE(Answer(p, "Y"));
+    for (const char* a : {"555-0199", "222-33-4444", "PRV2", "MCR2", "MCD2", "EIN2", "BS2", "CH2"})
+        ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(p.screen().Contains("Should Permanent Record Be Made?")) << p.Report();
+    ASSERT_TRUE(Answer(p, "Y"));
+    EXPECT_NE(p.Output().find("I ' m   r e c o r d i n g   t h e   i n f o r m a t i o n   n o w - "),
+              std::string::npos);
+    Leave(p);
+
+    auto doctors = inst.ReadFile("A:DOCTORS");
+    ASSERT_TRUE(doctors);
+    ASSERT_EQ(doctors->size(), 8u * 255u);
+    EXPECT_EQ(doctors->substr(0, 4 * 255), before) << "doctor 1 untouched";
+    EXPECT_EQ(Record("A:DOCTORS", 5, 255),
+              Rec("\"Dr. Jane Roe\",\"Roe Clinic\",\"12 Main St\",\"90210\",\"555-0199\","
+                  "\"222-33-4444\",\"PRV2\",\"MCR2\",\"MCD2\",\"EIN2\",\"BS2\",\"CH2\""));
+    EXPECT_EQ(Record("A:DOCTORS", 6, 255), Rec(Zeros(16) + ",\"\""));
+    EXPECT_EQ(Record("A:DOCTORS", 7, 255), Rec(Zeros(24)));
+    EXPECT_EQ(Record("A:DOCTORS", 8, 255), Rec("\"\"," + Zeros(12)));
+
+    EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("2,3", 250)) << "count 2, disks carried";
+    auto zip = inst.ReadFile("A:ZIP");
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(*zip, Rec("\"SPRINGFIELD, IL 62701\"", 30) + Rec("\"BEVERLY HILLS, CA 90210\"", 30));
+    EXPECT_EQ(Record("A:ZIPLOCK", 1, 10), Rec("\"0\"", 10));
+    EXPECT_EQ(Record("A:DOCLOCK", 1, 10), Rec("\"0\"", 10));
+    ASSERT_TRUE(inst.WithLayer([] {
+        qx::IndexFile index;
+        ASSERT_TRUE(index.Open("A:ZIPINDX"));
+        auto entries = index.KeyOrder();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].Entry.Key, "BEVERLY ");
+        EXPECT_EQ(entries[0].Entry.DataRecord, 2);
+        EXPECT_EQ(entries[1].Entry.DataRecord, 1);
+    }));
+}
+
+TEST_F(QxdiTest, ChangeKeepsThe13thStringAndRewritesOnlyThePassword)
+{
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "CH"));
+    ASSERT_TRUE(p.screen().Contains("Enter Doctor Number You Wish To Change: "));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(p.screen().Contains("Dr. Alan Smith")) << p.Report();
+    ASSERT_TRUE(p.screen().Contains("Enter LETTER to be changed: "));
+    ASSERT_TRUE(Answer(p, "C"));
+    ASSERT_TRUE(Answer(p, "99 New Road"));
+    ASSERT_TRUE(p.screen().Contains("99 New Road"));
+    ASSERT_TRUE(Answer(p, "PASSWORD"));
+    ASSERT_TRUE(p.screen().Contains("ENTER PASSWORD: "));
+    ASSERT_TRUE(Answer(p, "NINECHARS"));
+    ASSERT_TRUE(p.screen().Contains("ENTER PASSWORD: ")) << "more than 8 characters: asked again";
+    ASSERT_TRUE(Answer(p, "NEWPW8"));
+    ASSERT_TRUE(p.screen().Contains("Enter LETTER to be changed: "));
+    ASSERT_TRUE(Answer(p, ""));
+    Leave(p);
+
+    EXPECT_EQ(p.Output().find("NEWPW8"), std::string::npos) << "the password is never shown";
+    EXPECT_EQ(p.Output().find("SECRET1"), std::string::npos);
+    auto doctors = inst.ReadFile("A:DOCTORS");
+    ASSERT_TRUE(doctors);
+    ASSERT_EQ(doctors->size(), 4u * 255u);
+    EXPECT_EQ(Record("A:DOCTORS", 1, 255),
+              Rec(Identity1("Dr. Alan Smith", "99 New Road", "KEEP-THIS-13TH")));
+    EXPECT_EQ(Record("A:DOCTORS", 2, 255),
+              Rec("1.25,2,3,4,5,6,7,8,9,10,11,12,13,14,15,-16.5,\"NEWPW8\""));
+    EXPECT_EQ(Record("A:DOCTORS", 3, 255), Rec(kTotals2));
+    EXPECT_EQ(Record("A:DOCTORS", 4, 255), Rec(kTotals3));
+    EXPECT_EQ(Record("A:DOCLOCK", 1, 10), Rec("\"0\"", 10)) << "lock released";
+    EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("1,3", 250));
+}
+
+TEST_F(QxdiTest, APasswordIsNotWrittenWhileAnotherStationHoldsTheDoctorFile)
+{
+    inst.WriteFile("A:DOCLOCK", Rec("\"2\"", 10));
+    const std::string before = *inst.ReadFile("A:DOCTORS");
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "CH"));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(Answer(p, "PASSWORD"));
+    ASSERT_TRUE(Answer(p, "NEWPW8"));
+    ASSERT_TRUE(Answer(p, ""));
+    EXPECT_NE(p.Output().find("UNSUCCESSFUL ACCESS TO DOCTORS FILE"), std::string::npos)
+        << p.Report();
+    ASSERT_TRUE(p.screen().Contains("Enter LETTER to be changed: ")) << "the change screen returns";
+    p.Esc();
+    Leave(p);
+    EXPECT_EQ(*inst.ReadFile("A:DOCTORS"), before);
+    EXPECT_EQ(Record("A:DOCLOCK", 1, 10), Rec("\"2\"", 10)) << "another station's lock is left alone";
+}
+
+TEST_F(QxdiTest, OverLongRecordCountingThe13thStringWarnsAndWritesNothing)
+{
+    // 71 characters in the twelve fields and 144 in the 13th: the full 215,
+    // and the record's 253 characters of text.
+    WriteDoctor1(Identity1("Dr. A", "1 Elm St", std::string(144, 'x')));
+    const std::string before = *inst.ReadFile("A:DOCTORS");
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "CH"));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(Answer(p, "A"));
+    ASSERT_TRUE(Answer(p, "Dr. Alan"));  // 3 characters more
+    ASSERT_TRUE(Answer(p, ""));
+    EXPECT_NE(p.Output().find(" *** WARNING ***"), std::string::npos) << p.Report();
+    EXPECT_NE(p.Output().find("Total record length exceeded by  3  character(s)"), std::string::npos)
+        << p.Report();
+    EXPECT_NE(p.Output().find("Please try to reenter"), std::string::npos);
+    ASSERT_TRUE(p.screen().Contains("Enter LETTER to be changed: ")) << "the change screen returns";
+    p.Esc();
+    Leave(p);
+    EXPECT_EQ(*inst.ReadFile("A:DOCTORS"), before);
+}
+
+TEST_F(QxdiTest, RefusesDoctorNumbersOutsideTheCount)
+{
+    qxt::Process p = Start();
+    struct Case {
+        const char* answer;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {{"0", " 0 "}, {"100", " 100 "}, {"2", " 2 "}, {"x", " 0 "}};
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+        ASSERT_TRUE(Answer(p, "CH"));
+        ASSERT_TRUE(Answer(p, c.answer));
+        const std::string msg =
+            std::string("      Sorry,  Doctor # ") + c.shown + " doesn't exist - - ";
+        const std::size_t at = p.Output().find(msg, seen);
+        ASSERT_NE(at, std::string::npos) << p.Report();
+        seen = at + 1;
+        ASSERT_TRUE(p.screen().Contains("AD) Add NEW doctor")) << "back at the menu";
+    }
+    Leave(p);
+    EXPECT_FALSE(inst.Recorded("QXTRAP"));
+}
+
+TEST_F(QxdiTest, The99thDoctorIsAddedAndThenOnlyChangeIsOffered)
+{
+    std::string file = *inst.ReadFile("A:DOCTORS");
+    for (int n = 2; n <= 98; ++n)
+        file += Rec("\"Dr. " + std::to_string(n) + "\",\"\",\"\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"") +
+                Rec(Zeros(16) + ",\"\"") + Rec(Zeros(24)) + Rec("\"\"," + Zeros(12));
+    inst.WriteFile("A:DOCTORS", file);
+    inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec("98,1", 250));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    ASSERT_TRUE(Answer(p, "Dr. Last"));
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, "62701"));  // in the list: no dialogue
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(p.screen().Contains("Should Permanent Record Be Made?")) << p.Report();
+    ASSERT_TRUE(Answer(p, "Y"));
+    ASSERT_TRUE(p.screen().Contains("Enter Doctor Number You Wish To Change: ")) << p.Report();
+    EXPECT_FALSE(p.screen().Contains("AD) Add NEW doctor"));
+    ASSERT_TRUE(Answer(p, "99"));
+    ASSERT_TRUE(p.screen().Contains("Dr. Last"));
+    p.Esc();
+    ASSERT_TRUE(p.WaitFor("Enter Doctor Number You Wish To Change: "));
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(inst.Recorded("QXMSLT"));
+    EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("99,1", 250));
+    EXPECT_EQ(inst.ReadFile("A:DOCTORS")->size(), 99u * 4u * 255u);
+    EXPECT_EQ(*inst.ReadFile("A:ZIP"), Rec("\"SPRINGFIELD, IL 62701\"", 30));
+}
+
+}  // namespace

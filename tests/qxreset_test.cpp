@@ -1,0 +1,128 @@
+// QXRESET, the terminal and lock reset, run as a user runs it from the prompt.
+#include <gtest/gtest.h>
+
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "harness/harness.h"
+#include "reflists/notes.h"
+#include "shell/sysparam.h"
+
+namespace {
+
+using qxt::Installation;
+
+void WriteSyspar(const Installation& inst, const std::string& systemDrive = "A")
+{
+    ASSERT_TRUE(inst.WithLayer([&] {
+        qx::SysParams p;
+        qx::ApplyTerminalPreset(p, qx::kAnsiPreset, 1);
+        p.drives[qx::kSystemFileDrive] = systemDrive;
+        p.timingFactor = 0;
+        qx::WriteSysParams(p);
+    }));
+}
+
+// Fixed-length records of `length` bytes from their texts.
+std::string Records(std::initializer_list<std::string> texts, int length = 10)
+{
+    std::string out;
+    for (const std::string& t : texts) {
+        std::string r = t;
+        r.resize(static_cast<std::size_t>(length - 2), ' ');
+        out += r + "\r\n";
+    }
+    return out;
+}
+
+qxt::RunOptions Tail(std::vector<std::string> args)
+{
+    qxt::RunOptions o;
+    o.args = std::move(args);
+    return o;
+}
+
+TEST(QxReset, ResetsTerminalsLocksAndTheFormsFlagFromTheCommandTail)
+{
+    Installation inst(std::vector<std::string>{"QXRESET"});
+    WriteSyspar(inst, "B");
+    inst.WriteFile("B:LKFILE", Records({"3", "1", "2", "1", "4", "1"}));
+    for (std::string_view lock : qx::kLockFiles)
+        if (lock != "ZIPLOCK") inst.WriteFile("B:" + std::string(lock), Records({"\"3\""}));
+    inst.WriteFile("B:NOTES", Records({"\"0101\",5", "2,0"}, 250) + std::string(12 * 250, ' ') +
+                                  Records({"\"2\",57"}, 250));
+
+    qxt::Process p = inst.Start("QXRESET", Tail({"4"}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(p.screen().Contains("3.4   SET LKFILE MODE TO 0"));
+    EXPECT_TRUE(p.screen().Contains("FUNCTION COMPLETE"));
+    EXPECT_EQ(p.Output().find("ENTER NUMBER OF TERMINALS"), std::string::npos) << p.Report();
+
+    // Terminals 1-4 are out of use; 5 and 6 read as the end of the data.
+    std::vector<std::string> ends;
+    ASSERT_TRUE(inst.WithLayer([&] {
+        qx::OpenRecordFile("B:LKFILE", 10, 1);
+        for (long k = 1; k <= 6; ++k) {
+            int v = -1;
+            if (qx::TrapFile(1, [&] { qx::ReadRecord(1, k, "i", {v}); }))
+                ends.push_back(std::to_string(v));
+            else
+                ends.push_back(qx::ErrCode());
+        }
+        qx::CloseFile(1);
+    }));
+    EXPECT_EQ(ends, (std::vector<std::string>{"0", "0", "0", "0", "EF", "EF"}));
+
+    for (std::string_view lock : qx::kLockFiles) {
+        auto bytes = inst.ReadFile("B:" + std::string(lock));
+        ASSERT_TRUE(bytes) << lock << " missing";
+        EXPECT_EQ(*bytes, Records({"\"0\""})) << lock;
+    }
+
+    qx::notes::FormsPrinting forms;
+    ASSERT_TRUE(inst.WithLayer([&] {
+        qx::Block().SystemFileDrive = "B";
+        forms = qx::notes::ReadFormsPrinting();
+    }));
+    EXPECT_TRUE(forms.present);
+    EXPECT_EQ(forms.holder, "0");
+    EXPECT_EQ(forms.lastForm, 57) << "the form number is kept";
+    EXPECT_EQ(inst.ReadFile("B:NOTES")->substr(0, 500), Records({"\"0101\",5", "2,0"}, 250))
+        << "other records untouched";
+}
+
+TEST(QxReset, AsksForTheNumberOfTerminalsUntilItIsOneTo100)
+{
+    Installation inst(std::vector<std::string>{"QXRESET"});
+    WriteSyspar(inst);
+    qxt::Process p = inst.Start("QXRESET");
+    ASSERT_TRUE(p.WaitFor("ENTER NUMBER OF TERMINALS: "));
+    p.Enter("0");
+    ASSERT_TRUE(p.WaitFor("THE NUMBER OF TERMINALS MUST LIE BETWEEN 1 AND 100"));
+    p.Enter("101");
+    p.Enter("2");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(p.screen().Contains("FUNCTION COMPLETE"));
+    EXPECT_EQ(inst.ReadFile("A:LKFILE"), Records({"0", "0"})) << "a missing :LKFILE is created";
+}
+
+TEST(QxReset, LeavesAMissingNotesFileMissing)
+{
+    Installation inst(std::vector<std::string>{"QXRESET"});
+    WriteSyspar(inst);
+    qxt::Process p = inst.Start("QXRESET", Tail({"1"}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(p.screen().Contains("A:NOTES DOES NOT EXIST")) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("FUNCTION COMPLETE"));
+    EXPECT_FALSE(inst.Exists("A:NOTES"));
+}
+
+TEST(QxReset, WithoutSysparSaysSoAndChangesNothing)
+{
+    Installation inst(std::vector<std::string>{"QXRESET"});
+    qxt::Process p = inst.Start("QXRESET", Tail({"2"}));
+    ASSERT_TRUE(p.ExitsWith(1));
+    EXPECT_TRUE(p.screen().Contains("SYSPAR NOT FOUND")) << p.Report();
+    EXPECT_EQ(inst.Files("A"), std::vector<std::string>{"QXRESET"});
+}
+
+}  // namespace

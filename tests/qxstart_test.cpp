@@ -1,0 +1,326 @@
+// The start of work on a terminal (QXSTART) and the files of a new
+// installation (QXNEWINS), run as a user runs them from the shell; the
+// selection list is a recording double.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/strings.h"
+#include "harness/harness.h"
+#include "reflists/codeindex.h"
+#include "reflists/notes.h"
+#include "shell/sysparam.h"
+
+namespace {
+
+using qxt::Installation;
+
+qx::SysParams Parameters()
+{
+    qx::SysParams p;
+    qx::ApplyTerminalPreset(p, qx::kAnsiPreset, 1);
+    qx::ApplyPrinterPreset(p, 1);
+    p.drives = {"A", "B", "C", "D", "E", "F", "A"};
+    p.listLimit = 2000;
+    p.timingFactor = 0;
+    return p;
+}
+
+void WriteSyspar(const Installation& inst, const qx::SysParams& p = Parameters())
+{
+    ASSERT_TRUE(inst.WithLayer([&] { qx::WriteSysParams(p); }));
+}
+
+void WriteSettings(const Installation& inst, const std::string& text, mode_t mode = 0600)
+{
+    inst.WriteFile("SETTINGS", text);
+    ASSERT_EQ(::chmod(inst.Path("SETTINGS").c_str(), mode), 0);
+}
+
+std::string Records(std::initializer_list<std::string> texts, int length)
+{
+    std::string out;
+    for (const std::string& t : texts) {
+        std::string r = t;
+        r.resize(static_cast<std::size_t>(length - 2), ' ');
+        out += r + "\r\n";
+    }
+    return out;
+}
+
+struct StartInstallation {
+    Installation inst{std::vector<std::string>{"QXSTART", "QXNEWINS"}};
+    StartInstallation() { inst.InstallDouble("QXMSLT"); }
+    qxt::Process Start(std::vector<std::string> args, std::optional<qx::ChainCommon> block = {}) const
+    {
+        qxt::RunOptions o;
+        o.args = std::move(args);
+        o.block = std::move(block);
+        return inst.Start("QXSTART", o);
+    }
+    int Terminal(int station) const
+    {
+        int v = -1;
+        EXPECT_TRUE(inst.WithLayer([&] {
+            qx::Block().SystemFileDrive = "B";
+            v = qx::TerminalInUse(station);
+        }));
+        return v;
+    }
+};
+
+// The practice files of a small installation on drive B.
+void WritePracticeFiles(const Installation& inst)
+{
+    inst.WriteFile("B:NOTES", Records({"\"120126\",0", "3,1"}, 250));
+    inst.WriteFile("B:DOCTORS", Records({"\"DR ONE\",\"\",\"\",\"90210\""}, 255));
+    inst.WriteFile("B:RVS", Records({"\"99213\",\"VISIT\",40,\"1\""}, 60));
+    inst.WriteFile("B:RVSM", Records({"\"99213\",\"VISIT\",30,\"1\""}, 60));
+    inst.WriteFile("B:RVSMC", "");
+    inst.WriteFile("B:RVSCH", Records({"\"99213\",\"VISIT\",35,\"1\""}, 60));
+}
+
+TEST(QxStart, FillsTheBlockMarksTheTerminalAndChainsTheSelectionList)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    WriteSettings(s.inst,
+                  "# the practice's settings\n"
+                  "SecurityCode = XYZ9\n"
+                  "authorizedcodes=pl, AC,PC\n"
+                  "Terminals=4\n"
+                  "WorkDate=020326\n");
+    qxt::Process p = s.Start({"2"});
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = s.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_TRUE(rec->received);
+    EXPECT_EQ(rec->caller, "QXSTART");
+
+    qx::ChainCommon expected;
+    qx::CopyToBlock(Parameters(), expected);
+    expected.WorkDate = "020326";
+    expected.SecurityCode = "XYZ9";
+    expected.FollowUpPrompts = "11";
+    expected.SingleUser = 4;
+    expected.TerminalNumber = "2";
+    expected.AuthorizedCodes = "PL,AC,PC";
+    expected.FeeListsPresent = "125";
+    expected.DoctorCount = 3;
+    EXPECT_EQ(qxt::Differences(expected, rec->block), "");
+    EXPECT_EQ(rec->block.ListLimit, 2000);
+    EXPECT_EQ(rec->block.PrinterCode2, 17);
+    EXPECT_EQ(rec->block.CursorLeadIn, "ANSI");
+
+    EXPECT_GT(s.Terminal(2), 0) << "terminal 2 is marked in use";
+    EXPECT_EQ(s.Terminal(1), 0);
+}
+
+TEST(QxStart, DefaultsToTodayAllCodesAndASingleUser)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    qxt::Process p = s.Start({"1"});
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = s.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    std::string today;
+    ASSERT_TRUE(s.inst.WithLayer([&] { today = qx::TodayDate(); }));
+    EXPECT_EQ(rec->block.WorkDate, today);
+    EXPECT_EQ(rec->block.SingleUser, 1);
+    EXPECT_EQ(rec->block.SecurityCode, "VELMIRA");
+    EXPECT_EQ(rec->block.AuthorizedCodes, qxt::DefaultBlock().AuthorizedCodes);
+    EXPECT_EQ(rec->block.TerminalNumber, "1");
+}
+
+TEST(QxStart, NamesASettingsLineItCannotUseWithoutItsValueAndKeepsTheDefault)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    WriteSettings(s.inst,
+                  "SecurityCode=se\"cret\n"
+                  "AuthorizedCodes=PL,ACX\n"
+                  "Terminals=many\n"
+                  "WorkDate=023026\n"
+                  "Colour=red\n"
+                  "no equals sign\n");
+    qxt::Process p = s.Start({"1"}, {});
+    ASSERT_TRUE(p.ExitsWith(0));
+    for (const char* line : {"SETTINGS line 1: holds a double quote", "SETTINGS line 2: codes must be",
+                             "SETTINGS line 3: Terminals must be", "SETTINGS line 4: WorkDate must be",
+                             "SETTINGS line 5: unknown setting", "SETTINGS line 6: not KEY=VALUE"})
+        EXPECT_NE(p.Output().find(line), std::string::npos) << line << "\n" << p.Report();
+    EXPECT_EQ(p.Output().find("cret"), std::string::npos) << "a security code is never shown";
+    auto rec = s.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->block.SecurityCode, "VELMIRA");
+    EXPECT_EQ(rec->block.AuthorizedCodes, qxt::DefaultBlock().AuthorizedCodes);
+    EXPECT_EQ(rec->block.SingleUser, 1);
+    EXPECT_EQ(rec->block.WorkDate.size(), 6u);
+}
+
+TEST(QxStart, RefusesAStationAlreadyInUse)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    s.inst.WriteFile("B:LKFILE", Records({"0", "1"}, 10));
+    qxt::Process p = s.Start({"2"});
+    ASSERT_TRUE(p.ExitsWith(1));
+    EXPECT_TRUE(p.screen().Contains("TERMINAL # 2 IS ALREADY IN USE.")) << p.Report();
+    EXPECT_FALSE(s.inst.Recorded("QXMSLT"));
+    EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), Records({"0", "1"}, 10));
+}
+
+TEST(QxStart, RefusesWhatItCannotStartWith)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;
+        bool syspar, files;
+        std::string settings;
+        mode_t mode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no station", {}, true, true, "", 0600, "Usage: QXSTART station-number"},
+        {"station not a number", {"x1"}, true, true, "", 0600, "Usage: QXSTART station-number"},
+        {"station 0", {"0"}, true, true, "", 0600, "Usage: QXSTART station-number"},
+        {"no SYSPAR", {"1"}, false, true, "", 0600, "SYSPAR not found: run QXINIT"},
+        {"no practice files", {"1"}, true, false, "", 0600, "B:NOTES is missing: run QXNEWINS"},
+        {"settings readable by others", {"1"}, true, true, "SecurityCode=X\n", 0644,
+         "QXSTART does not start until SETTINGS is private"},
+        {"station beyond the terminals", {"3"}, true, true, "Terminals=2\n", 0600,
+         "Terminal 3 is not one of the 2 terminals of SETTINGS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartInstallation s;
+        if (c.syspar) WriteSyspar(s.inst);
+        if (c.files) WritePracticeFiles(s.inst);
+        if (!c.settings.empty()) WriteSettings(s.inst, c.settings, c.mode);
+        qxt::Process p = s.Start(c.args);
+        ASSERT_TRUE(p.ExitsWith(1));
+        EXPECT_TRUE(p.screen().Contains(c.message)) << p.Report();
+        EXPECT_FALSE(s.inst.Recorded("QXMSLT"));
+        EXPECT_FALSE(s.inst.Exists("B:LKFILE"));
+    }
+}
+
+TEST(QxStart, ChainedWithAFilledBlockOnlyChainsTheSelectionList)
+{
+    StartInstallation s;
+    qx::ChainCommon b = qxt::DefaultBlock();
+    b.TerminalNumber = "1";
+    b.TransferText1 = "after the billing run";
+    qxt::Process p = s.Start({}, b);
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = s.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(qxt::Differences(b, rec->block), "");
+    EXPECT_FALSE(s.inst.Exists("A:LKFILE"));
+}
+
+TEST(QxNewIns, MakesTheMissingFilesThenTheStartReachesTheSelectionList)
+{
+    StartInstallation s;
+    qx::SysParams p = Parameters();
+    p.drives[qx::kPatientFileDrive] = "G";  // a drive whose directory is missing
+    WriteSyspar(s.inst, p);
+    WriteSettings(s.inst, "Terminals=3\nWorkDate=070426\n");
+    qxt::Process n = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(n.ExitsWith(0));
+    EXPECT_TRUE(n.screen().Contains("Done.")) << n.Report();
+    EXPECT_TRUE(s.inst.Exists("G:")) << "the directory of drive G";
+
+    qx::notes::BillingRun run;
+    qx::notes::Counts counts;
+    qx::notes::FourStrings claim;
+    qx::notes::FormsPrinting forms;
+    std::string doctor;
+    qx::IndexHeader header;
+    ASSERT_TRUE(s.inst.WithLayer([&] {
+        qx::Block().SystemFileDrive = "B";
+        run = qx::notes::ReadBillingRun();
+        counts = qx::notes::ReadCounts();
+        claim = qx::notes::ReadClaimFormParameters();
+        forms = qx::notes::ReadFormsPrinting();
+        qx::OpenRecordFile("B:DOCTORS", 255, 1);
+        qx::ReadRecord(1, 1, "s", {doctor});
+        qx::CloseFile(1);
+        qx::IndexFile index;
+        ASSERT_TRUE(index.Open("B:RVSINDX"));
+        header = index.Header();
+    }));
+    EXPECT_TRUE(run.present);
+    EXPECT_EQ(run.date, "070426");
+    EXPECT_TRUE(counts.present);
+    EXPECT_EQ(counts.doctors, 0);
+    EXPECT_EQ(claim[1], "3");
+    EXPECT_TRUE(forms.present);
+    EXPECT_EQ(forms.holder, "0");
+    EXPECT_EQ(doctor, "");
+    EXPECT_EQ(header.NextFree, 2);
+    EXPECT_EQ(header.Head, 0);
+    EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), Records({"0", "0", "0"}, 10));
+    for (std::string_view lock : qx::kLockFiles)
+        EXPECT_EQ(s.inst.ReadFile("B:" + std::string(lock)), Records({"\"0\""}, 10)) << lock;
+    for (std::string_view name : {"RVS", "ICD", "DRUGS", "INSURE", "ZIP", "PROVIDER"})
+        EXPECT_EQ(s.inst.ReadFile("B:" + std::string(name)), "") << name;
+    for (std::string_view name : {"ICDINDX", "DRGINDX", "INSINDX", "ZIPINDX", "PRVINDX"})
+        EXPECT_EQ(s.inst.ReadFile("B:" + std::string(name)), s.inst.ReadFile("B:RVSINDX")) << name;
+
+    qxt::Process start = s.Start({"3"});
+    ASSERT_TRUE(start.ExitsWith(0));
+    auto rec = s.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << start.Report();
+    EXPECT_EQ(rec->block.DoctorCount, 0);
+    EXPECT_EQ(rec->block.FeeListsPresent, "1");
+    EXPECT_EQ(rec->block.SingleUser, 3);
+    EXPECT_EQ(rec->block.WorkDate, "070426");
+}
+
+TEST(QxNewIns, NeverOverwritesWhatExists)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    s.inst.WriteFile("B:PMSLOCK", Records({"\"2\""}, 10));
+    s.inst.WriteFile("B:ICDINDX", Records({"5,0,\"\",3,4"}, 30));
+    s.inst.WriteFile("B:LKFILE", Records({"1"}, 10));
+    const auto before = [&] {
+        std::vector<std::optional<std::string>> v;
+        for (const char* f : {"B:DOCTORS", "B:RVS", "B:RVSM", "B:PMSLOCK", "B:ICDINDX", "B:LKFILE"})
+            v.push_back(s.inst.ReadFile(f));
+        return v;
+    };
+    const auto kept = before();
+    qxt::Process n = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(n.ExitsWith(0));
+    EXPECT_EQ(before(), kept);
+    // ":NOTES" keeps records 1 and 2 and gains the missing ones.
+    const std::string notes = *s.inst.ReadFile("B:NOTES");
+    EXPECT_EQ(notes.substr(0, 500), Records({"\"120126\",0", "3,1"}, 250));
+    EXPECT_EQ(notes.size(), 17u * 250u);
+    EXPECT_EQ(notes.substr(14 * 250, 250), Records({"\"0\",0"}, 250));
+
+    const std::string afterFirst = notes;
+    qxt::Process again = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(again.ExitsWith(0));
+    EXPECT_TRUE(again.screen().Contains("Nothing was missing.")) << again.Report();
+    EXPECT_EQ(*s.inst.ReadFile("B:NOTES"), afterFirst);
+}
+
+TEST(QxNewIns, NeedsSyspar)
+{
+    StartInstallation s;
+    qxt::Process n = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(n.ExitsWith(1));
+    EXPECT_TRUE(n.screen().Contains("SYSPAR not found: run QXINIT")) << n.Report();
+}
+
+}  // namespace
