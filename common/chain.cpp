@@ -122,7 +122,8 @@ const std::string& ChainedFrom() { return g_chainedFrom; }
 const std::string& ChainMissingProgram() { return g_missing; }
 void SetChainMissingProgram(std::string_view name) { g_pendingMissing = std::string(name); }
 
-std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller, std::string_view missing)
+std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller, std::string_view missing,
+                              std::string_view pendingInput)
 {
     std::string o(kMagic);
     PutU32(o, static_cast<uint32_t>(caller.size()));
@@ -141,10 +142,15 @@ std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller, std
             std::memcpy(raw, &v, 8);
             o.append(raw, 8);
         });
+    if (!pendingInput.empty()) {
+        PutU32(o, static_cast<uint32_t>(pendingInput.size()));
+        o.append(pendingInput);
+    }
     return o;
 }
 
-bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, std::string* caller, std::string* missing)
+bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, std::string* caller, std::string* missing,
+                       std::string* pendingInput)
 {
     if (bytes.substr(0, kMagic.size()) != kMagic) return false;
     Reader r{bytes, kMagic.size()};
@@ -163,7 +169,10 @@ bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, std::string* ca
             r.i += 8;
         });
     if (!r.ok) return false;
+    std::string ahead = r.i < r.d.size() ? r.Str() : std::string();
+    if (!r.ok) return false;
     out = std::move(b);
+    if (pendingInput) *pendingInput = std::move(ahead);
     if (caller) *caller = std::move(c);
     if (missing) *missing = std::move(m);
     return true;
@@ -204,7 +213,11 @@ bool LoadCommonBlockFromEnvironment()
             off += n;
         }
         ::close(fd);
-        return DecodeCommonBlock(data, g_block, &g_chainedFrom, &g_missing);
+        std::string ahead;
+        if (!DecodeCommonBlock(data, g_block, &g_chainedFrom, &g_missing, &ahead)) return false;
+        for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)
+            UnreadInputByte(static_cast<unsigned char>(*it));
+        return true;
     }
     return ReadCommonBlockFile(spec, g_block, &g_chainedFrom, &g_missing);
 }
@@ -237,7 +250,8 @@ void Chain(std::string_view name, Loc loc)
     CloseAllFiles();
     int fd = ::memfd_create("qxcommon", 0);
     if (fd < 0) Raise(kChainErrorCode, 0, loc);
-    std::string data = EncodeCommonBlock(g_block, ProgramName(), g_pendingMissing);
+    const std::string ahead = TakeUnreadInput();
+    std::string data = EncodeCommonBlock(g_block, ProgramName(), g_pendingMissing, ahead);
     if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
         ::close(fd);
         Raise(kChainErrorCode, 0, loc);
@@ -248,6 +262,8 @@ void Chain(std::string_view name, Loc loc)
     char* argv[] = {shortName.data(), nullptr};
     ::execv(path.c_str(), argv);
     // Not started: undo and report.
+    for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)
+        UnreadInputByte(static_cast<unsigned char>(*it));
     ::unsetenv("QX_COMMON");
     ::close(fd);
     TerminalRawMode();

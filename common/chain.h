@@ -107,10 +107,12 @@ void SetChainMissingProgram(std::string_view name);
 // reaches a program through the environment variable QX_COMMON: "fd:N" (an
 // inherited descriptor, as Chain passes it) or the path of a file in this
 // form (as tests and tools pass it; see WriteCommonBlockFile).
+// Keys read ahead but not yet taken (the decoder's look-ahead after CR or
+// Esc) travel with the block, so a chain loses no typed key.
 std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller,
-                              std::string_view missing = {});
+                              std::string_view missing = {}, std::string_view pendingInput = {});
 bool DecodeCommonBlock(std::string_view bytes, ChainCommon& b, std::string* caller = nullptr,
-                       std::string* missing = nullptr);
+                       std::string* missing = nullptr, std::string* pendingInput = nullptr);
 bool WriteCommonBlockFile(const std::string& path, const ChainCommon& b,
                           std::string_view caller = "TEST");
 bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, std::string* caller = nullptr,

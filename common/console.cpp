@@ -19,7 +19,8 @@ namespace {
 
 struct Channel {
     std::string pending;
-    int column = 1;  // POS
+    int column = 1;    // POS
+    int inEscape = 0;  // 1 after ESC, 2 inside ESC "[" ...
 };
 
 Channel g_screen;
@@ -56,8 +57,18 @@ void Emit(std::string_view s)
             ch.column = 1;
         else if (c == '\b') {
             if (ch.column > 1) --ch.column;
-        } else
+        } else if (ch.inEscape) {
+            // An ANSI control sequence moves nothing on the line: ESC "[",
+            // parameters, then a final byte from "@" to "~".
+            if (ch.inEscape == 1)
+                ch.inEscape = c == '[' ? 2 : 0;
+            else if (c >= '@' && c <= '~')
+                ch.inEscape = 0;
+        } else if (c == 27) {
+            ch.inEscape = 1;
+        } else if (static_cast<unsigned char>(c) >= 32) {
             ++ch.column;
+        }
     }
     if (ch.pending.size() >= 4096) Flush();
 }
@@ -91,6 +102,8 @@ void PrintLine(std::string_view s)
 void NewLine() { Emit("\r\n"); }
 
 int Pos() { return Current().column; }
+
+void SetPos(int column) { Current().column = column < 1 ? 1 : column; }
 
 void Tab(int column)
 {

@@ -22,6 +22,7 @@ void NewLine();
 void PrintItems(std::string_view types, std::initializer_list<In> values, Loc loc = Loc::current());
 void PrintUsing(std::string_view mask, std::initializer_list<In> values, Loc loc = Loc::current());
 int Pos();                                 // current column, from 1
+void SetPos(int column);                   // after the cursor was moved by address
 void Tab(int column);                      // to column (from 1); a new line first when past it
 void Flush();
 

@@ -34,7 +34,14 @@ std::string CursorBytes(const ChainCommon& b, int row, int col)
     return out;
 }
 
-void PositionCursor() { Print(CursorBytes(Block(), Cursor().row, Cursor().col)); }
+void PositionCursor()
+{
+    const ChainCommon& b = Block();
+    Print(CursorBytes(b, Cursor().row, Cursor().col));
+    // The line position follows the cursor (TAB after an address), not the
+    // bytes of the address: the terminal's column counts from 1.
+    SetPos(b.CursorLeadIn == "ANSI" ? Cursor().col + b.ColumnOffset : Cursor().col + 1);
+}
 
 void PositionCursorAt(int row, int col)
 {

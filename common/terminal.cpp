@@ -125,6 +125,14 @@ int ReadInputByte(int timeoutMs)
 
 void UnreadInputByte(int b) { g_ahead.push_front(b); }
 
+std::string TakeUnreadInput()
+{
+    std::string out;
+    for (int b : g_ahead) out += static_cast<char>(b);
+    g_ahead.clear();
+    return out;
+}
+
 bool InputWaiting()
 {
     if (!g_ahead.empty()) return true;

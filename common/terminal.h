@@ -2,6 +2,7 @@
 // exit, on signals and around a started program), byte input with a time-out
 // and unbuffered output. Standard input may as well be a pipe (scripted runs).
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace qx {
@@ -20,6 +21,9 @@ constexpr int kReadEnd = -2;
 int ReadInputByte(int timeoutMs = -1);
 // Pushes bytes back in front of the input (the key decoder's look-ahead).
 void UnreadInputByte(int b);
+// Takes the bytes put back and not yet read again, first first (a chain
+// hands them to the next program).
+std::string TakeUnreadInput();
 // True when a byte is waiting (already read ahead or readable now).
 bool InputWaiting();
 

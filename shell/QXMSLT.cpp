@@ -166,6 +166,10 @@ void StartUp()
 
     b.DoctorCount = qx::notes::ReadDoctorCount();
 
+    // With COMSPEC set, the PC console driver would be told here to make F5
+    // type "_ " and Enter. The terminals in use have no such driver (they
+    // would print part of the request as text) and every program's field
+    // editor reads F5 itself, so the assignment is neither sent nor undone.
     if (const char* c = std::getenv("COMSPEC")) g.comspec = c;
     g.masterSecurity = qx::LoadInstallationSettings().masterSecurity;
 }

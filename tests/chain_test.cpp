@@ -118,4 +118,18 @@ TEST_F(ChainTest, AChainToAProgramNotInstalledIsAnError)
     EXPECT_TRUE(p.ExitsWith(qx::kExitUnhandledError));
 }
 
+TEST_F(ChainTest, AKeyReadAheadAfterEnterSurvivesTheChain)
+{
+    // After CR the decoder looks at the next byte for a LF; a key typed at
+    // once after Enter must reach the program chained to.
+    qx::ChainCommon sent = qxt::DefaultBlock();
+    sent.TransferInt2 = 3;
+    qxt::Process p = inst.Start("PROBECHAIN", With(sent));
+    p.Keys("\rZ");
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->block.TransferInt3, 'Z');
+}
+
 }  // namespace

@@ -147,8 +147,10 @@ TEST(Runtime, PrinterChannelGoesToTheStationsPrinterFile)
     inst.InstallTestProgram("RTPROBE");
     auto p = inst.Start("RTPROBE", Probe("printer"));
     ASSERT_TRUE(p.ExitsWith(0));
+    // The bytes go out unchanged; the form feed takes no column, so TAB(20)
+    // puts "col" at column 20.
     EXPECT_EQ(inst.ReadFile("PRINTER1").value_or(""),
-              "to printer\f" + std::string(8, ' ') + "col\r\n");
+              "to printer\f" + std::string(9, ' ') + "col\r\n");
     EXPECT_TRUE(p.screen().Contains("back"));
     EXPECT_EQ(p.Output().find("to printer"), std::string::npos);
 

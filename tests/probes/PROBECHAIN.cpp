@@ -2,8 +2,12 @@
 // it chains ":QXMSLT" (the recording double in tests) with 0 again, so the
 // block arrives there as it was sent after two chains. At 2 it first tries a
 // program that is not installed (":NOSUCHPG", trapped) and then chains
-// ":QXMSLT", which must learn the missing name. Anything else ends with 2.
+// ":QXMSLT", which must learn the missing name. At 3 it reads one key and
+// chains itself with 4; at 4 it reads the next key, leaves its code in
+// TransferInt3 and chains ":QXMSLT" (a key read ahead must survive the
+// chain). Anything else ends with 2.
 #include "common/chain.h"
+#include "common/keys.h"
 #include "common/runtime.h"
 
 int main(int argc, char** argv)
@@ -21,6 +25,16 @@ int main(int argc, char** argv)
         if (b.TransferInt2 == 2) {
             b.TransferInt2 = 0;
             qx::TrapAny([] { qx::Chain(":NOSUCHPG"); });
+            qx::Chain(":QXMSLT");
+        }
+        if (b.TransferInt2 == 3) {
+            qx::ReadKeyEvent();
+            b.TransferInt2 = 4;
+            qx::Chain(":PROBECHAIN");
+        }
+        if (b.TransferInt2 == 4) {
+            b.TransferInt3 = qx::ReadKeyEvent().code;
+            b.TransferInt2 = 0;
             qx::Chain(":QXMSLT");
         }
         qx::End(2);
