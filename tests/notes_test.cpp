@@ -12,7 +12,7 @@ namespace {
 namespace notes = qx::notes;
 
 // One record of 250 bytes holding `text`.
-std::string Rec(const std::string& text) { return text + std::string(248 - text.size(), ' ') + "\r\n"; }
+std::string Rec(const std::string& text) { return qxt::FixedRecord(text, 250); }
 
 class NotesTest : public ::testing::Test {
 protected:

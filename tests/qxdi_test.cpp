@@ -11,10 +11,7 @@
 namespace {
 
 // A record of length n holding `text`: blank-padded, CR LF.
-std::string Rec(const std::string& text, std::size_t n = 255)
-{
-    return text + std::string(n - 2 - text.size(), ' ') + "\r\n";
-}
+std::string Rec(const std::string& text, int n = 255) { return qxt::FixedRecord(text, n); }
 
 std::string Zeros(int n)
 {

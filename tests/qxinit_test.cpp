@@ -18,7 +18,7 @@ struct Step {
 using Script = std::vector<Step>;
 
 // A record of 250 bytes: the text, blanks, CR LF.
-std::string Rec(const std::string& text) { return text + std::string(248 - text.size(), ' ') + "\r\n"; }
+std::string Rec(const std::string& text) { return qxt::FixedRecord(text, 250); }
 std::string Syspar(const std::string& r1, const std::string& r2, const std::string& r3)
 {
     return Rec(r1) + Rec(r2) + Rec(r3);

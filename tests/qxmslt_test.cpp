@@ -16,13 +16,7 @@ using qxt::Installation;
 using qxt::Process;
 using qxt::RunOptions;
 
-// A fixed-length record: the text blank-padded to n-2 characters, CR LF.
-std::string Rec(const std::string& text, int n)
-{
-    std::string r = text;
-    r.resize(static_cast<std::size_t>(n - 2), ' ');
-    return r + "\r\n";
-}
+constexpr auto Rec = qxt::FixedRecord;
 
 // The cursor address for (row, col) with the test block's offsets of 1.
 std::string At(int row, int col)

@@ -23,15 +23,9 @@ void WriteSyspar(const Installation& inst, const std::string& systemDrive = "A")
 }
 
 // Fixed-length records of `length` bytes from their texts.
-std::string Records(std::initializer_list<std::string> texts, int length = 10)
+std::string Records(const std::vector<std::string>& texts, int length = 10)
 {
-    std::string out;
-    for (const std::string& t : texts) {
-        std::string r = t;
-        r.resize(static_cast<std::size_t>(length - 2), ' ');
-        out += r + "\r\n";
-    }
-    return out;
+    return qxt::FixedRecords(texts, length);
 }
 
 qxt::RunOptions Tail(std::vector<std::string> args)

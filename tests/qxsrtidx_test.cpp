@@ -13,20 +13,8 @@ namespace {
 
 using qxt::Installation;
 
-// A fixed-length record: the text blank-padded to n-2 characters, CR LF.
-std::string Rec(const std::string& text, int n)
-{
-    std::string r = text;
-    r.resize(static_cast<std::size_t>(n - 2), ' ');
-    return r + "\r\n";
-}
-
-std::string Records(const std::vector<std::string>& texts, int n)
-{
-    std::string all;
-    for (const std::string& t : texts) all += Rec(t, n);
-    return all;
-}
+constexpr auto Rec = qxt::FixedRecord;
+constexpr auto Records = qxt::FixedRecords;
 
 // The files of drive A but the installed programs.
 std::vector<std::string> DataFiles(const Installation& inst)

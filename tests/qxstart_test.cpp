@@ -38,16 +38,7 @@ void WriteSettings(const Installation& inst, const std::string& text, mode_t mod
     ASSERT_EQ(::chmod(inst.Path("SETTINGS").c_str(), mode), 0);
 }
 
-std::string Records(std::initializer_list<std::string> texts, int length)
-{
-    std::string out;
-    for (const std::string& t : texts) {
-        std::string r = t;
-        r.resize(static_cast<std::size_t>(length - 2), ' ');
-        out += r + "\r\n";
-    }
-    return out;
-}
+constexpr auto Records = qxt::FixedRecords;
 
 struct StartInstallation {
     Installation inst{std::vector<std::string>{"QXSTART", "QXNEWINS"}};

@@ -255,6 +255,11 @@ std::string Differences(const qx::ChainCommon& expected, const qx::ChainCommon& 
 // Bytes for a message: printable ASCII as is, ESC as \e, others as \xNN.
 std::string Printable(std::string_view bytes);
 
+// A fixed-length record as it lies on disk: the text blank-padded (or cut)
+// to length - 2 characters, then CR LF; and several in a row.
+std::string FixedRecord(std::string_view text, int length);
+std::string FixedRecords(const std::vector<std::string>& texts, int length);
+
 // A scratch installation directory with the drive directories A..F, removed
 // at destruction (kept, and its path printed, when QXT_KEEP=1).
 class Installation {

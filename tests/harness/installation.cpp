@@ -334,4 +334,18 @@ Process Installation::Start(std::string_view name, RunOptions opts) const
     return Process(*this, name, std::move(opts));
 }
 
+std::string FixedRecord(std::string_view text, int length)
+{
+    std::string r(text);
+    r.resize(static_cast<std::size_t>(length > 2 ? length - 2 : 0), ' ');
+    return r + "\r\n";
+}
+
+std::string FixedRecords(const std::vector<std::string>& texts, int length)
+{
+    std::string all;
+    for (const std::string& t : texts) all += FixedRecord(t, length);
+    return all;
+}
+
 }  // namespace qxt
