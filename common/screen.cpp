@@ -1,7 +1,10 @@
 // Screen control through the terminal strings of the common block.
 #include "common/screen.h"
 
+#include <cstdlib>
+
 #include "common/console.h"
+#include "common/terminal.h"
 #include "common/strings.h"
 
 namespace qx {
@@ -84,6 +87,29 @@ void ShowInputField(std::string_view fill, int width)
     for (int i = 0; i < width; ++i) out += fill;
     out.append(static_cast<std::size_t>(width), '\b');
     Print(out);
+}
+
+namespace {
+bool g_alternate = false;
+}  // namespace
+
+void UseAlternateScreen()
+{
+    static bool registered = false;
+    if (g_alternate) return;
+    g_alternate = true;
+    Print("\x1b[?1049h");
+    Flush();
+    if (!registered) std::atexit(LeaveAlternateScreen);
+    registered = true;
+}
+
+void LeaveAlternateScreen()
+{
+    if (!g_alternate) return;
+    g_alternate = false;
+    Flush();
+    WriteOutput("\x1b[?1049l");
 }
 
 }  // namespace qx

@@ -28,4 +28,11 @@ void ReverseOn();
 void ReverseOff();
 void ShowInputField(std::string_view fill, int width);  // fill x width, then width backspaces
 
+// The window programs (help screens, pick list) draw over their caller's
+// screen. On an ANSI terminal they draw on its alternate screen instead, so
+// the caller's screen is back as it was when they end (however they end).
+void UseAlternateScreen();
+// Back on the caller's screen before the end (a last message left for it).
+void LeaveAlternateScreen();
+
 }  // namespace qx

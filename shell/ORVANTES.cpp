@@ -20,6 +20,7 @@
 #include "common/numfmt.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
+#include "common/screen.h"
 #include "common/strings.h"
 
 namespace {
@@ -377,6 +378,7 @@ void PickList::Run()
         rec = next;
     }
     if (entries_.empty()) {
+        qx::LeaveAlternateScreen();  // the message stays on the caller's screen
         At(kTopRow, 32);
         qx::Print(" LIST IS EMPTY ");
         qx::End(0);
@@ -441,6 +443,7 @@ void PickList::Run()
 int main(int argc, char** argv)
 {
     return qx::Main(argc, argv, "ORVANTES", [] {
+        qx::UseAlternateScreen();
         Tail t;
         const std::string code = qx::TrapAny([&] {
             if (!ParseTail(qx::CommandTail(), t)) qx::Raise(kBadTailError);

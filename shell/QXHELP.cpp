@@ -257,6 +257,7 @@ int main(int argc, char** argv)
         }
         qx::ChainCommon& b = qx::Block();
         b = state.block;
+        if (b.CursorLeadIn == "ANSI") qx::UseAlternateScreen();
         b.TerminalNumber = station;
         qx::SetStation(qx::ValInt(station));
         b.TutorialMode = 1;

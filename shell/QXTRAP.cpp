@@ -6,8 +6,10 @@
 // the system-file drive and, on RETURN, chains ":QXMSLT".
 //
 // It never loops: when the failing program was the selection list itself
-// (it would fail again at once), when the program a chain could not start
-// was the selection list, or when the block is empty (WorkDate not 6
+// (it would fail again at once; a menu target it could not start is not
+// such a failure, and the report goes back to it), when the program a chain
+// could not start was the selection list, or when the block is empty
+// (WorkDate not 6
 // characters: a program run from the prompt), it ends on RETURN instead,
 // with exit code 3 (the work on the terminal ended on an error). A chain to
 // ":QXMSLT" that fails ends the same way. The report arms no error handler
@@ -164,7 +166,10 @@ int main(int argc, char** argv)
         const std::string program = qx::ChainedFrom();
         const std::string missing =
             b.ErrorCode == qx::kChainErrorCode ? qx::ChainMissingProgram() : std::string();
-        const bool menuFailed = SameName(program, "QXMSLT") || SameName(missing, "QXMSLT");
+        // The selection list failing on its own would fail again; its chain
+        // to a menu target that is not installed goes back to it.
+        const bool menuFailed =
+            SameName(missing, "QXMSLT") || (SameName(program, "QXMSLT") && missing.empty());
         const bool goBack = filled && !menuFailed;
 
         if (filled) {

@@ -213,6 +213,9 @@ TEST(Orvantes, EscAndXLeaveNoAnswer)
         ASSERT_TRUE(p.ExitsWith(0));
         EXPECT_FALSE(inst.Exists("A:ACTMPX1"));
         EXPECT_FALSE(inst.Exists(":ACTMPX1"));
+        // The window was drawn on the alternate screen: the caller's screen
+        // is back as it was.
+        EXPECT_FALSE(p.screen().Contains("ALAMEDA")) << p.screen().Dump();
     }
 }
 

@@ -101,6 +101,23 @@ TEST(ErrorReport, NamesAProgramThatIsNotInstalled)
     EXPECT_NE(inst.ReadFile("A:ERRORLOG").value_or("").find(R"("QXNOPE")"), std::string::npos);
 }
 
+// A menu target that is not installed: the report names it and goes back to
+// the selection list that chained it.
+TEST(ErrorReport, GoesBackToTheSelectionListWhenAMenuTargetIsMissing)
+{
+    Installation inst(std::vector<std::string>{"QXTRAP"});
+    inst.InstallTestProgram("ERRPROBE", "QXMSLT");
+    auto p = inst.Start("QXMSLT", Failing({"chain", ":QXPC"}));
+    ASSERT_TRUE(p.WaitFor("Press RETURN to go back to the selection list:"));
+    EXPECT_TRUE(p.screen().Contains("The program QXPC is not installed."));
+    inst.InstallDouble("QXMSLT");
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->caller, "QXTRAP");
+}
+
 // A fresh installation whose selection list fails at start: one report, then
 // the end, never the selection list again.
 TEST(ErrorReport, DoesNotLoopWhenTheSelectionListFails)

@@ -112,6 +112,10 @@ private:
     bool wrapPending_ = false;
     bool reverse_ = false;
     int savedRow_ = 0, savedCol_ = 0;
+    // The main screen while the alternate one (ESC [ ? 1049 h) is shown.
+    std::vector<Cell> mainCells_;
+    int mainRow_ = 0, mainCol_ = 0;
+    bool alternate_ = false;
     // Parser state between Feed calls.
     enum class St { kGround, kEsc, kEscInter, kCsi, kOsc, kOscEsc, kUtf8 };
     St st_ = St::kGround;

@@ -125,7 +125,25 @@ void Screen::Control(unsigned char c)
 
 void Screen::Csi(char final)
 {
-    // Private sequences (ESC [ ? 25 l ...) change nothing this model keeps.
+    // The alternate screen (ESC [ ? 1049 h / l): the main screen is kept and
+    // comes back as it was. Other private sequences (ESC [ ? 25 l ...)
+    // change nothing this model keeps.
+    if (seq_ == "?1049" && (final == 'h' || final == 'l')) {
+        if (final == 'h' && !alternate_) {
+            mainCells_ = cells_;
+            mainRow_ = row_;
+            mainCol_ = col_;
+            alternate_ = true;
+            Erase(0, 0, kRows - 1, kCols - 1);
+        } else if (final == 'l' && alternate_) {
+            cells_ = mainCells_;
+            row_ = mainRow_;
+            col_ = mainCol_;
+            alternate_ = false;
+        }
+        wrapPending_ = false;
+        return;
+    }
     if (!seq_.empty() && (seq_[0] == '?' || seq_[0] == '>' || seq_[0] == '=' || seq_[0] == '<')) return;
     std::vector<int> p = Params(seq_);
     auto clampRow = [](int r) { return std::clamp(r, 0, kRows - 1); };
