@@ -1,5 +1,5 @@
 // Fixed-length record write and read through the layer, beside a bare
-// pread/pwrite loop over the same bytes. The ratio is printed as a counter.
+// pread/pwrite loop over the same bytes; the layer/bare ratios are printed last.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +18,22 @@ namespace {
 constexpr int kRecords = 2000;
 constexpr int kLength = 120;
 
+void WriteLayerRecords()
+{
+    for (int k = 1; k <= kRecords; ++k)
+        qx::WriteRecord(1, k, "ssri", {"SMITH, JOHN", "123 MAIN STREET", 125.5, k});
+}
+
+// The same record as the layer writes it, for the bare loop.
+std::string BareRecord()
+{
+    std::string rec = "\"SMITH, JOHN\",\"123 MAIN STREET\",125.5,1";
+    rec.resize(kLength - 2, ' ');
+    return rec + "\r\n";
+}
+
+// A scratch directory holding both files, so that each benchmark can run on
+// its own (--benchmark_filter).
 struct Dir {
     Dir()
     {
@@ -25,6 +41,13 @@ struct Dir {
         path = ::mkdtemp(tmpl);
         std::filesystem::current_path(path);
         std::filesystem::create_directory("A");
+        qx::CreateRecordFile("A:BENCH", kLength, 1);
+        WriteLayerRecords();
+        qx::CloseFile(1);
+        int fd = ::open("A/BARE", O_RDWR | O_CREAT | O_TRUNC, 0644);
+        const std::string rec = BareRecord();
+        for (int k = 1; k <= kRecords; ++k) ::pwrite(fd, rec.data(), kLength, (k - 1) * kLength);
+        ::close(fd);
     }
     ~Dir() { std::filesystem::remove_all(path); }
     std::string path;
@@ -40,9 +63,7 @@ void LayerWrite(benchmark::State& st)
 {
     Scratch();
     qx::CreateRecordFile("A:BENCH", kLength, 1);
-    for (auto _ : st)
-        for (int k = 1; k <= kRecords; ++k)
-            qx::WriteRecord(1, k, "ssri", {"SMITH, JOHN", "123 MAIN STREET", 125.5, k});
+    for (auto _ : st) WriteLayerRecords();
     qx::CloseFile(1);
     st.SetItemsProcessed(st.iterations() * kRecords);
 }
@@ -67,9 +88,7 @@ void BareWrite(benchmark::State& st)
 {
     Scratch();
     int fd = ::open("A/BARE", O_RDWR | O_CREAT | O_TRUNC, 0644);
-    std::string rec = "\"SMITH, JOHN\",\"123 MAIN STREET\",125.5,1";
-    rec.resize(kLength - 2, ' ');
-    rec += "\r\n";
+    const std::string rec = BareRecord();
     for (auto _ : st)
         for (int k = 1; k <= kRecords; ++k)
             benchmark::DoNotOptimize(::pwrite(fd, rec.data(), kLength, (k - 1) * kLength));

@@ -39,11 +39,13 @@ void OpenPrinter()
     std::string target = setting && *setting ? setting : "";
     if (!target.empty() && target[0] == '|') {
         Flush();
-        g_printerFile = ::popen(target.c_str() + 1, "w");
+        // "e": close-on-exec, so a program started meanwhile does not hold
+        // the printer open.
+        g_printerFile = ::popen(target.c_str() + 1, "we");
         g_printerIsPipe = g_printerFile != nullptr;
     } else {
         if (target.empty()) target = "PRINTER" + std::to_string(Station() > 0 ? Station() : 1);
-        g_printerFile = std::fopen(target.c_str(), "ab");
+        g_printerFile = std::fopen(target.c_str(), "abe");
         g_printerIsPipe = false;
     }
 }
@@ -272,12 +274,8 @@ void InputFields(std::string_view prompt, std::string_view types, std::initializ
             const std::string& p = parts[i++];
             if (t == 's')
                 o.SetString(p);
-            else if (t == 'i')
-                o.SetInt(AtoI16(p));
-            else if (t == 'l')
-                o.SetInt(AtoL32(p));
             else
-                o.SetReal(AtoF(p));
+                o.SetNumber(t, p);
         }
         return;
     }

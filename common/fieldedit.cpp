@@ -3,12 +3,14 @@
 #include "common/fieldedit.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "common/authcodes.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/keys.h"
 #include "common/numfmt.h"
+#include "common/recfile.h"
 #include "common/runprog.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -39,6 +41,11 @@ void WriteStateFile(std::string_view prompt)
     }
 }
 
+// The started program reads the state record and deletes it; when it could
+// not be started (or left it) the record, security code and all, must not
+// stay behind for the next program to find.
+void RemoveStateFile() { DeleteFile("TMPV" + Block().TerminalNumber); }
+
 // A path as a word of a shell command line: quoted only when it needs it.
 std::string ShellWord(const std::string& s)
 {
@@ -55,6 +62,19 @@ std::string ShellWord(const std::string& s)
             out += c;
     }
     return out + "'";
+}
+
+// The ledger viewer of F6. The ledger program itself starts it through the
+// command interpreter; without one it is started directly.
+void StartLedgerViewer()
+{
+    const ChainCommon& b = Block();
+    if (g_ledgerThroughShell) {
+        const std::string viewer = ProgramPath(b.ProgramDrive + ":BELMORAN");
+        if (!viewer.empty() && RunCommandLine(ShellWord(viewer) + " " + ShellWord(b.TerminalNumber)) != -1)
+            return;
+    }
+    RunProgram(b.ProgramDrive + ":BELMORAN.EXE", b.TerminalNumber);
 }
 
 bool Printable(int key) { return key >= 32 && key <= 126; }
@@ -117,6 +137,41 @@ FieldAnswer RunField(std::string_view prompt, int width)
     return result;
 }
 
+// The place of a field on the screen, to come back to after a message. A
+// dialogue may print lines after its last cursor address, so on an ANSI
+// terminal the terminal itself keeps the place (ESC "[s" / ESC "[u"); other
+// terminals go back to the program's row and column.
+struct FieldPlace {
+    ScreenPos at;
+    int pos = 1;
+};
+
+bool AnsiTerminal() { return Block().CursorLeadIn == "ANSI"; }
+
+FieldPlace MarkPlace()
+{
+    if (AnsiTerminal()) Print("\x1b[s");
+    return {Cursor(), Pos()};
+}
+
+void BackTo(const FieldPlace& p)
+{
+    Cursor() = p.at;
+    if (AnsiTerminal())
+        Print("\x1b[u");
+    else
+        PositionCursor();
+    SetPos(p.pos);
+}
+
+void ShowQuoteMessage()
+{
+    PositionCursorAtAndClearLine(kMessageRow, 1);
+    Print("DO NOT USE QUOTATION MARKS - ");
+    Pause(3);
+    PositionCursorAtAndClearLine(kMessageRow, 1);
+}
+
 }  // namespace
 
 FieldAnswer EnterField(std::string_view prompt, int width) { return RunField(prompt, width); }
@@ -126,28 +181,25 @@ std::string EnterFieldWithHelp(std::string_view prompt, int width) { return RunF
 bool RefuseQuotes(std::string_view text)
 {
     if (text.find('"') == std::string_view::npos) return false;
-    const ScreenPos at = Cursor();
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print("DO NOT USE QUOTATION MARKS - ");
-    Pause(3);
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Cursor() = at;
-    PositionCursor();
+    const FieldPlace here = MarkPlace();
+    ShowQuoteMessage();
+    BackTo(here);
     return true;
 }
 
 FieldAnswer EnterStoredField(std::string_view prompt, int width)
 {
-    const ScreenPos at = Cursor();
     for (;;) {
+        const FieldPlace place = MarkPlace();
         FieldAnswer a = RunField(prompt, width);
-        if (!RefuseQuotes(a.text)) return a;
+        if (a.text.find('"') == std::string::npos) return a;
+        ShowQuoteMessage();
         // Ask again where the field was, over what was typed.
-        Cursor() = at;
-        PositionCursor();
-        const std::size_t shown = width > 0 ? static_cast<std::size_t>(width) : a.text.size();
+        BackTo(place);
+        // A negative width has drawn its field of -width at the first key.
+        const std::size_t shown = width != 0 ? static_cast<std::size_t>(std::abs(width)) : a.text.size();
         Print(std::string(prompt.size() + shown, ' '));
-        PositionCursor();
+        BackTo(place);
     }
 }
 
@@ -164,19 +216,13 @@ int FunctionKeyHandler(std::string_view prompt, std::string& typed)
         return 13;
     case -kKeyF6:
         WriteStateFile(prompt);
-        if (g_ledgerThroughShell) {
-            // The ledger program itself starts the viewer through the command
-            // interpreter; without one it is started directly.
-            std::string viewer = ProgramPath(b.ProgramDrive + ":BELMORAN");
-            if (!viewer.empty() &&
-                RunCommandLine(ShellWord(viewer) + " " + ShellWord(b.TerminalNumber)) != -1)
-                return key;
-        }
-        RunProgram(b.ProgramDrive + ":BELMORAN.EXE", b.TerminalNumber);
+        StartLedgerViewer();
+        RemoveStateFile();
         return key;
     case -kKeyF1:
         WriteStateFile(prompt);
         RunProgram(b.ProgramDrive + ":QXHELP.EXE", b.TerminalNumber);
+        RemoveStateFile();
         return key;
     case -kKeyF10:
         // The system-command shell is for users authorised for it only.

@@ -27,9 +27,12 @@ std::string EnterFieldWithHelp(std::string_view prompt, int width);
 
 // For typed text that will be stored in a record: a double quote is refused
 // with "DO NOT USE QUOTATION MARKS - " and the field is asked again; control
-// characters never enter the text.
+// characters never enter the text. The message goes to the message line and
+// the field is asked again where it was (on a terminal that is not ANSI: at
+// Cursor(), so address the prompt's place first).
 FieldAnswer EnterStoredField(std::string_view prompt, int width);
-// True (and the message shown) when `text` holds a double quote.
+// True (and the message shown on the message line, the cursor then back
+// where it was) when `text` holds a double quote.
 bool RefuseQuotes(std::string_view text);
 
 // Handles an extended key during field entry (the key's second code follows

@@ -62,6 +62,10 @@ KeyEvent LetterKey(int c)
     }
 }
 
+// A byte that can be no part of a sequence (a control character, DEL): a key
+// of its own that cut the sequence short.
+bool CutsSequence(int c) { return c < 0x20 || c == 0x7f; }
+
 // ESC O <final>: the vt100 application forms of the cursor keys, F1-F4 and
 // the keypad (Enter and the digits as what they type).
 KeyEvent Ss3Key(int c)
@@ -104,15 +108,16 @@ bool Decode(const std::function<int(int)>& next, const std::function<void(int)>&
         // Old forms carry a modifier digit before the final: ESC O 2 P.
         int c = next(t);
         while (c != kNone && ((c >= '0' && c <= '9') || c == ';')) c = next(t);
-        if (c != kNone && c < 0x20) unread(c);  // cut short by a key of its own
-        out = c == kNone || c < 0x20 ? Ext(kKeyUnknown) : Ss3Key(c);
+        const bool cut = c == kNone || CutsSequence(c);
+        if (c != kNone && cut) unread(c);
+        out = cut ? Ext(kKeyUnknown) : Ss3Key(c);
         return true;
     }
     // ESC [ : the Linux console's F1-F5 are ESC [ [ A..E.
     int c = next(t);
     if (c == '[') {
         const int f = next(t);
-        if (f != kNone && f < 0x20) unread(f);
+        if (f != kNone && CutsSequence(f)) unread(f);
         out = f >= 'A' && f <= 'E' ? Ext(kKeyF1 + (f - 'A')) : Ext(kKeyUnknown);
         return true;
     }

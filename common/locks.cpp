@@ -62,26 +62,6 @@ void RetryPause(double rounds)
     }
 }
 
-// Closes a file number the routine opened when an error leaves it early, so a
-// caller that traps the error does not keep it.
-class CloseOnError {
-public:
-    explicit CloseOnError(int f) : f_(f) {}
-    ~CloseOnError()
-    {
-        if (!IsOpen(f_)) return;
-        try {
-            CloseFile(f_);
-        } catch (...) {
-        }
-    }
-    CloseOnError(const CloseOnError&) = delete;
-    CloseOnError& operator=(const CloseOnError&) = delete;
-
-private:
-    int f_;
-};
-
 bool FormsPrinting(std::string_view holder) { return holder == "I" || holder == "S"; }
 
 // The two notice lines. On the last screen row there is no line below the
@@ -102,7 +82,7 @@ std::string TestAndSet(const std::string& file, const std::string& station, bool
 {
     const int f = FreeFileNumber(loc);
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
-    CloseOnError guard(f);
+    FileCloser guard(f);
     std::string holder;
     {
         OsLock os(file);
@@ -121,7 +101,7 @@ void FlushThroughDirectory(Loc loc)
     const std::string name = LockFileName("DUMY" + b.TerminalNumber);
     const int f = FreeFileNumber(loc);
     CreateRecordFile(name, 0, f, 1, 0, loc);
-    CloseOnError guard(f);
+    FileCloser guard(f);
     WriteLine(f, "c", {"DUMY"}, loc);
     CloseAndDelete(f, loc);
 }
@@ -130,7 +110,7 @@ std::string ReadHolder(const std::string& file, Loc loc)
 {
     const int f = FreeFileNumber(loc);
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
-    CloseOnError guard(f);
+    FileCloser guard(f);
     std::string holder;
     ReadRecord(f, 1, "s", {holder}, loc);
     CloseFile(f, loc);
@@ -169,6 +149,7 @@ LockScheme PostingLockScheme(int messageRow)
 {
     LockScheme s;
     s.waiting = "WAITING TO ACCESS PATIENT FILES -  ";
+    s.waitRounds = 0;  // no wait of its own between tries: only the floor
     s.unsuccessful = "UNSUCCESSFUL ACCESS TO PATIENT FILES ";
     s.giveUpRounds = 0;
     s.noticeSecondLine = "FILES CANNOT BE APPENDED TO.";
@@ -234,7 +215,7 @@ void ReleaseLock(std::string_view lockName, Loc loc)
     const std::string file = LockFileName(lockName);
     const int f = FreeFileNumber(loc);
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
-    CloseOnError guard(f);
+    FileCloser guard(f);
     {
         OsLock os(file);
         WriteRecord(f, 1, "c", {"0"}, loc);
@@ -255,7 +236,7 @@ int TerminalInUse(int station)
     if (station < 1 || !FileExists(file)) return 0;
     const int f = FreeFileNumber();
     OpenRecordFile(file, kLockRecordLength, f);
-    CloseOnError guard(f);
+    FileCloser guard(f);
     int value = 0;
     // A record past the end, or blanked by the reset (^Z), is a terminal
     // not in use.
@@ -264,21 +245,44 @@ int TerminalInUse(int station)
     return value;
 }
 
-void MarkTerminal(int station, int value)
+namespace {
+
+// Writes record `station` of ":LKFILE" (created when missing); with
+// `onlyIfFree`, only when it does not already hold a value above 0. Returns
+// whether it wrote.
+bool WriteTerminalRecord(int station, int value, bool onlyIfFree)
 {
-    if (station < 1) return;
+    if (station < 1) return false;
     const std::string file = TerminalFileName();
     const int f = FreeFileNumber();
     if (FileExists(file))
         OpenRecordFile(file, kLockRecordLength, f);
     else
         CreateRecordFile(file, kLockRecordLength, f);
-    CloseOnError guard(f);
+    FileCloser guard(f);
     // Records between the end of the file and this one are written 0, so the
-    // file stays readable record by record and as a stream of integers.
+    // file stays readable record by record and as a stream of integers. The
+    // OS lock keeps two stations extending the file at once from writing 0
+    // over each other's mark.
+    OsLock os(file);
+    if (onlyIfFree && station <= RecordCount(f)) {
+        int held = 0;
+        if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {held}); })) held = 0;
+        if (held > 0) {
+            CloseFile(f);
+            return false;
+        }
+    }
     for (long k = RecordCount(f) + 1; k < station; ++k) WriteRecord(f, k, "i", {0});
     WriteRecord(f, station, "i", {value});
     CloseFile(f);
+    return true;
 }
+
+}  // namespace
+
+void MarkTerminal(int station, int value) { WriteTerminalRecord(station, value, false); }
+
+bool ClaimTerminal(int station) { return WriteTerminalRecord(station, 1, true); }
 
 }  // namespace qx

@@ -40,9 +40,9 @@ inline constexpr int kLockRetryFloorMs = 5;
 // 34 reads, a pause of 1 round per try and 5 on giving up.
 LockScheme StandardLockScheme(std::string_view groupName, int messageRow = 24);
 // The posting program's form for the patient-file lock: "WAITING TO ACCESS
-// PATIENT FILES -  ", "UNSUCCESSFUL ACCESS TO PATIENT FILES ", the notice's
-// second line without the trailing blank and 9 rounds on giving up in
-// either case.
+// PATIENT FILES -  " with no pause of its own between tries (only the
+// floor), "UNSUCCESSFUL ACCESS TO PATIENT FILES ", the notice's second line
+// without the trailing blank and 9 rounds on giving up in either case.
 LockScheme PostingLockScheme(int messageRow = 24);
 
 // Takes the group's lock (`lockName` such as ":PMSLOCK", on the system-file
@@ -73,5 +73,8 @@ inline constexpr std::string_view kLockFiles[] = {
 // ":LKFILE": record k holds 0 when terminal k is not in use.
 int TerminalInUse(int station);               // the record's value (0 when missing)
 void MarkTerminal(int station, int value);    // writes the record (creates the file)
+// Marks the terminal in use (1) unless its record already holds a value
+// above 0, in one step no other station can come between; true when marked.
+bool ClaimTerminal(int station);
 
 }  // namespace qx

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -108,6 +109,9 @@ void SeqWrite(Slot& s, int fileNo, std::string_view bytes, const Loc& loc)
         s.filledByRead = false;
     }
     for (char c : bytes) {
+        // Still full when the last flush failed ("DW"): try again before
+        // adding, so the buffer never overflows and keeps its bytes.
+        if (s.count == kSeqBuffer) FlushSeq(s, fileNo, loc);
         s.buf[s.count++] = c;
         s.dirty = true;
         if (s.count == kSeqBuffer) FlushSeq(s, fileNo, loc);
@@ -128,7 +132,9 @@ struct SeqSource {
     const Loc& loc;
     bool Fill()
     {
-        if (s.cursor < s.count) return true;
+        // Bytes written and not yet on disk are not input: they go out first
+        // and reading continues behind them.
+        if (!s.dirty && s.cursor < s.count) return true;
         if (s.dirty) FlushSeq(s, fileNo, loc);
         s.bufStart += static_cast<long long>(s.count);
         s.count = s.cursor = 0;
@@ -210,22 +216,26 @@ void DecodeOne(Src& src, char letter, const Out& out)
         return;
     }
     if constexpr (std::is_same_v<Src, ViewSource>) {
-        // A plain number inside a record in memory: parse the run in place.
+        // A plain number inside a record in memory, perhaps followed by the
+        // record's blank padding: parse the run in place and step over the
+        // separator (a CR takes its LF along). Anything else (blanks inside
+        // the number, ^Z) goes the general way below.
+        const std::string_view v = src.v;
         std::size_t start = src.i - 1, end = start;
-        while (end < src.v.size()) {
-            char ch = src.v[end];
+        while (end < v.size()) {
+            char ch = v[end];
             if (ch == ',' || ch == '\r' || ch == '\n' || ch == ' ' || ch == 26) break;
             ++end;
         }
-        if (end == src.v.size() || src.v[end] == ',') {
-            std::string_view t = src.v.substr(start, end - start);
-            src.i = end < src.v.size() ? end + 1 : end;
-            if (letter == 'i')
-                out.SetInt(AtoI16(t));
-            else if (letter == 'l')
-                out.SetInt(AtoL32(t));
-            else
-                out.SetReal(AtoF(t));
+        std::size_t next = end;
+        while (next < v.size() && v[next] == ' ') ++next;
+        if (next == v.size() || v[next] == ',' || v[next] == '\r' || v[next] == '\n') {
+            if (next < v.size()) {
+                bool crlf = v[next] == '\r' && next + 1 < v.size() && v[next + 1] == '\n';
+                next += crlf ? 2 : 1;
+            }
+            src.i = next;
+            out.SetNumber(letter, v.substr(start, std::min(end - start, kMaxNumberText)));
             return;
         }
     }
@@ -241,12 +251,7 @@ void DecodeOne(Src& src, char letter, const Out& out)
         c = src.get();
         if (c < 0) break;
     }
-    if (letter == 'i')
-        out.SetInt(AtoI16(t));
-    else if (letter == 'l')
-        out.SetInt(AtoL32(t));
-    else
-        out.SetReal(AtoF(t));
+    out.SetNumber(letter, t);
 }
 
 // Decodes the variables; returns false when the bytes ran out (PastEnd).
@@ -270,9 +275,12 @@ bool DecodeAll(Src& src, std::string_view types, std::initializer_list<Out> vars
     return true;
 }
 
+// Type letters are ASCII; no locale look-up on this hot path.
+char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool Produces(char c)
 {
-    switch (std::tolower(static_cast<unsigned char>(c))) {
+    switch (LowerLetter(c)) {
     case 'i': case 'l': case 'r': case 's': case 'c': return true;
     default: return false;
     }
@@ -352,7 +360,7 @@ void EncodeInto(std::string& out, std::string_view types, std::initializer_list<
 {
     auto v = values.begin();
     for (std::size_t i = 0; i < types.size(); ++i) {
-        char t = static_cast<char>(std::tolower(static_cast<unsigned char>(types[i])));
+        char t = LowerLetter(types[i]);
         if (!Produces(t)) continue;
         if (v == values.end()) Raise("TM", 0, loc);
         switch (t) {
@@ -437,6 +445,15 @@ void CloseAllFiles()
         if (s.dirty) WriteAll(s.fd, s.buf.data(), s.count, s.bufStart);
         ::close(s.fd);
         s = Slot{};
+    }
+}
+
+void CloseQuietly(int fileNo) noexcept
+{
+    if (!IsOpen(fileNo)) return;
+    try {
+        CloseFile(fileNo);
+    } catch (...) {
     }
 }
 
@@ -538,6 +555,7 @@ void ReadLine(int fileNo, std::string& out, Loc loc)
     std::string v;
     int c = src.get();
     if (c < 0) Fail("EF", fileNo, loc);
+    // One byte beyond the longest string value is kept for the CR.
     while (c >= 0 && c != '\n') {
         if (c == 26) Fail("EF", fileNo, loc);
         if (v.size() > kMaxString) Fail("SL", fileNo, loc);
@@ -545,6 +563,7 @@ void ReadLine(int fileNo, std::string& out, Loc loc)
         c = src.get();
     }
     if (!v.empty() && v.back() == '\r') v.pop_back();
+    if (v.size() > kMaxString) Fail("SL", fileNo, loc);
     out = std::move(v);
 }
 

@@ -27,6 +27,39 @@ bool IsOpen(int fileNo);
 // A free file number from the top of the range (41 down), for helpers that
 // must not collide with their caller's numbers (1..20). Raises "NF" if none.
 int FreeFileNumber(Loc loc = Loc::current());
+// Closes the file when it is open, ignoring a failure to close.
+void CloseQuietly(int fileNo) noexcept;
+
+// Closes `fileNo` (if still open) when the scope ends: a routine left by an
+// error does not keep its file open for a caller that traps the error.
+class FileCloser {
+public:
+    explicit FileCloser(int fileNo) : fileNo_(fileNo) {}
+    ~FileCloser() { CloseQuietly(fileNo_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int fileNo_;
+};
+
+// A record file opened on a free file number for the length of one routine.
+class ScopedRecordFile {
+public:
+    ScopedRecordFile(std::string_view name, int recordLength, Loc loc = Loc::current())
+        : no_(FreeFileNumber(loc))
+    {
+        OpenRecordFile(name, recordLength, no_, 1, 0, loc);
+    }
+    ~ScopedRecordFile() { CloseQuietly(no_); }
+    ScopedRecordFile(const ScopedRecordFile&) = delete;
+    ScopedRecordFile& operator=(const ScopedRecordFile&) = delete;
+    int no() const { return no_; }
+    void Close(Loc loc = Loc::current()) { CloseFile(no_, loc); }
+
+private:
+    int no_;
+};
 
 // Fixed-length records, numbered from 1.
 void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values,

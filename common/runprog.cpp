@@ -14,6 +14,7 @@
 
 #include "common/console.h"
 #include "common/recfile.h"
+#include "common/strings.h"
 #include "common/terminal.h"
 
 namespace qx {
@@ -26,19 +27,13 @@ bool IsExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The names a program is looked for under: without a ".EXE"/".COM" ending
 // first (the installed programs carry none), then as written.
 std::vector<std::string> Candidates(const std::string& base)
 {
     std::vector<std::string> out;
     if (base.size() > 4) {
-        const std::string ext = Upper(base.substr(base.size() - 4));
+        const std::string ext = UCase(base.substr(base.size() - 4));
         if (ext == ".EXE" || ext == ".COM") out.push_back(base.substr(0, base.size() - 4));
     }
     out.push_back(base);

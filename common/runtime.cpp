@@ -2,6 +2,7 @@
 // the error-report program.
 #include "common/runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -114,7 +115,10 @@ int Station() { return g_station; }
 
 void Pause(double k)
 {
-    double ms = Block().TimingFactor * k;
+    // At most a day: a damaged factor neither hangs the terminal for ever nor
+    // overflows the conversion.
+    constexpr double kLongestPauseMs = 86400e3;
+    double ms = std::min(Block().TimingFactor * k, kLongestPauseMs);
     Flush();
     if (ms >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(ms)));
 }

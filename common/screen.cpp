@@ -91,6 +91,7 @@ void ShowInputField(std::string_view fill, int width)
 
 namespace {
 bool g_alternate = false;
+constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
 }  // namespace
 
 void UseAlternateScreen()
@@ -100,6 +101,7 @@ void UseAlternateScreen()
     g_alternate = true;
     Print("\x1b[?1049h");
     Flush();
+    SetOutputOnFatalSignal(kLeaveAlternate);
     if (!registered) std::atexit(LeaveAlternateScreen);
     registered = true;
 }
@@ -108,8 +110,9 @@ void LeaveAlternateScreen()
 {
     if (!g_alternate) return;
     g_alternate = false;
+    SetOutputOnFatalSignal({});
     Flush();
-    WriteOutput("\x1b[?1049l");
+    WriteOutput(kLeaveAlternate);
 }
 
 }  // namespace qx

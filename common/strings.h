@@ -19,7 +19,8 @@ std::string Cat(const T&... parts)
 {
     std::string r;
     ((r += parts), ...);
-    return CheckString(r);
+    CheckString(r);
+    return r;
 }
 
 // MID$ (start from 1), LEFT$, RIGHT$: out-of-range arguments give what

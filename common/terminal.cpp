@@ -1,3 +1,5 @@
+// The terminal under the console: raw mode and its restoring, byte input
+// with look-ahead and time-out, unbuffered output.
 #include "common/terminal.h"
 
 #include <poll.h>
@@ -5,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -21,9 +24,18 @@ std::deque<int> g_ahead;
 
 struct termios g_rawMode{};
 
+// What a fatal signal writes on its way out: a plain buffer, which the
+// handler can hand to write().
+char g_onSignal[32];
+volatile sig_atomic_t g_onSignalLength = 0;
+
 // Restores the terminal, then lets the signal do what it does by default.
 void OnFatalSignal(int sig)
 {
+    if (g_onSignalLength > 0) {
+        ssize_t ignored = ::write(STDOUT_FILENO, g_onSignal, static_cast<std::size_t>(g_onSignalLength));
+        (void)ignored;
+    }
     if (g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
@@ -151,6 +163,14 @@ void WriteOutput(std::string_view bytes)
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+}
+
+void SetOutputOnFatalSignal(std::string_view bytes)
+{
+    g_onSignalLength = 0;
+    const std::size_t n = std::min(bytes.size(), sizeof g_onSignal - 1);
+    std::copy_n(bytes.data(), n, g_onSignal);
+    g_onSignalLength = static_cast<sig_atomic_t>(n);
 }
 
 }  // namespace qx

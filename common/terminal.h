@@ -30,4 +30,8 @@ bool InputWaiting();
 // Writes bytes to standard output at once.
 void WriteOutput(std::string_view bytes);
 
+// Bytes a signal that ends the program writes to the terminal before it goes
+// (what the normal way out writes at exit); empty for none, at most 31.
+void SetOutputOnFatalSignal(std::string_view bytes);
+
 }  // namespace qx

@@ -92,4 +92,14 @@ void Out::SetReal(double v) const
     }
 }
 
+void Out::SetNumber(char letter, std::string_view text) const
+{
+    if (letter == 'i')
+        SetInt(AtoI16(text));
+    else if (letter == 'l')
+        SetInt(AtoL32(text));
+    else
+        SetReal(AtoF(text));
+}
+
 }  // namespace qx

@@ -47,6 +47,9 @@ struct Out {
     void SetString(std::string v) const;
     void SetInt(long long v) const;
     void SetReal(double v) const;
+    // The text of a number read by type letter `letter`: "i" by atoi (16-bit
+    // wrap), "l" by atol (32-bit), any other letter by atof.
+    void SetNumber(char letter, std::string_view text) const;
 };
 
 }  // namespace qx

@@ -71,17 +71,21 @@ void ShowHeader()
     Print(kTitle);
 }
 
+// Field i's row: its letter, its prompt and what it holds.
+void ShowField(const Doctor& d, int i)
+{
+    PositionCursorAt(kFirstFieldRow + i, kLabelColumn);
+    Print(std::string(1, Letter(i)) + ") ");
+    Print(kFields[i].prompt);
+    Print(d.id.fields[i]);
+}
+
 void ShowDoctor(const Doctor& d)
 {
     ShowHeader();
     PositionCursorAt(3, kLabelColumn);
     PrintItems("ci", {"Doctor #", d.n});
-    for (int i = 0; i < dr::kFieldCount; ++i) {
-        PositionCursorAt(kFirstFieldRow + i, kLabelColumn);
-        Print(std::string(1, Letter(i)) + ") ");
-        Print(kFields[i].prompt);
-        Print(d.id.fields[i]);
-    }
+    for (int i = 0; i < dr::kFieldCount; ++i) ShowField(d, i);
 }
 
 // Puts the field's label on its row and leaves the cursor where its prompt
@@ -139,9 +143,7 @@ void EnterIdentityField(Doctor& d, int i, bool keepOnEsc)
         break;
     }
     PositionCursorAtAndClearLine(kFirstFieldRow + i, kLabelColumn);
-    Print(std::string(1, Letter(i)) + ") ");
-    Print(kFields[i].prompt);
-    Print(d.id.fields[i]);
+    ShowField(d, i);
 }
 
 // Line input whose characters echo as "*". False on Esc.

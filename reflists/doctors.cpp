@@ -11,31 +11,6 @@ namespace qx::doctors {
 
 namespace {
 
-// The doctor file open on a free number for the length of one call.
-class DoctorFile {
-public:
-    explicit DoctorFile(const Loc& loc) : no_(FreeFileNumber(loc))
-    {
-        OpenRecordFile(FileName(), kRecordLength, no_, 1, 0, loc);
-    }
-    ~DoctorFile()
-    {
-        if (IsOpen(no_)) {
-            try {
-                CloseFile(no_);
-            } catch (const RtError&) {
-            }
-        }
-    }
-    DoctorFile(const DoctorFile&) = delete;
-    DoctorFile& operator=(const DoctorFile&) = delete;
-    int no() const { return no_; }
-    void Close(const Loc& loc) { CloseFile(no_, loc); }
-
-private:
-    int no_;
-};
-
 bool NeverWritten(const std::string& raw)
 {
     return raw.find_first_not_of('\0') == std::string::npos;
@@ -58,7 +33,7 @@ Identity ReadIdentity(int n, Loc loc)
 {
     Identity id;
     auto& f = id.fields;
-    DoctorFile file(loc);
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
     std::string raw;
     ReadRawRecord(file.no(), IdentityRecord(n), raw, loc);
     file.Close(loc);
@@ -88,7 +63,7 @@ Identity ReadIdentity(int n, Loc loc)
 void WriteIdentity(int n, const Identity& id, Loc loc)
 {
     const auto& f = id.fields;
-    DoctorFile file(loc);
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
     if (n == 1)
         WriteRecord(file.no(), IdentityRecord(n), "sssssssssssss",
                     {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
@@ -103,7 +78,7 @@ void WriteIdentity(int n, const Identity& id, Loc loc)
 
 void WriteZeroTotals(int n, std::string_view password, Loc loc)
 {
-    DoctorFile file(loc);
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
     const double z = 0;
     WriteRecord(file.no(), TotalsRecord1(n), "rrrrrrrrrrrrrrrrs",
                 {z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, password}, loc);
@@ -146,24 +121,9 @@ std::string WithoutPadding(std::string raw)
 
 }  // namespace
 
-std::string ReadPassword(int n, Loc loc)
-{
-    DoctorFile file(loc);
-    std::string raw;
-    bool ok = TrapFile(file.no(), [&] { ReadRawRecord(file.no(), TotalsRecord1(n), raw, loc); });
-    file.Close(loc);
-    if (!ok || NeverWritten(raw)) return {};
-    std::string text = WithoutPadding(raw);
-    std::size_t b = 0, e = 0;
-    if (!FindPasswordField(text, b, e)) return {};
-    std::string pw;
-    DecodeFields(std::string_view(text).substr(b, e - b), "s", {pw}, loc);
-    return pw;
-}
-
 void ReplacePassword(int n, std::string_view password, Loc loc)
 {
-    DoctorFile file(loc);
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
     const long k = TotalsRecord1(n);
     std::string raw;
     bool ok = TrapFile(file.no(), [&] { ReadRawRecord(file.no(), k, raw, loc); });
@@ -199,7 +159,7 @@ bool LookUpDoctor(int n, Address& out, Loc loc)
     out = Address{};
     bool found = false;
     if (n >= 1 && n <= kMaxDoctors) {
-        DoctorFile file(loc);
+        ScopedRecordFile file(FileName(), kRecordLength, loc);
         std::string raw;
         bool ok = TrapFile(file.no(), [&] { ReadRawRecord(file.no(), IdentityRecord(n), raw, loc); });
         file.Close(loc);

@@ -72,8 +72,6 @@ void WriteIdentity(int n, const Identity& id, Loc loc = Loc::current());
 // twelve zeros.
 void WriteZeroTotals(int n, std::string_view password, Loc loc = Loc::current());
 
-// The password field of record 4n-2 ("" when the record is missing).
-std::string ReadPassword(int n, Loc loc = Loc::current());
 // Re-reads record 4n-2 and replaces only its password field; the totals'
 // text stays byte for byte as it was. The caller holds ":DOCLOCK".
 void ReplacePassword(int n, std::string_view password, Loc loc = Loc::current());

@@ -11,31 +11,6 @@ namespace qx::notes {
 
 namespace {
 
-// Opens the file on a free number for the length of one access.
-class NotesFile {
-public:
-    explicit NotesFile(const Loc& loc) : no_(FreeFileNumber(loc))
-    {
-        OpenRecordFile(FileName(), kRecordLength, no_, 1, 0, loc);
-    }
-    ~NotesFile()
-    {
-        if (IsOpen(no_)) {
-            try {
-                CloseFile(no_);
-            } catch (const RtError&) {
-            }
-        }
-    }
-    NotesFile(const NotesFile&) = delete;
-    NotesFile& operator=(const NotesFile&) = delete;
-    int no() const { return no_; }
-    void Close(const Loc& loc) { CloseFile(no_, loc); }
-
-private:
-    int no_;
-};
-
 bool IsMissingMark(const RtError& e) { return e.code() == "EF"; }
 
 // Gives every variable its empty value.
@@ -90,7 +65,7 @@ bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> 
 {
     Clear(vars);
     if (vars.size() > 4) Raise("TM", 0, loc);
-    NotesFile f(loc);
+    ScopedRecordFile f(FileName(), kRecordLength, loc);
     std::string raw;
     try {
         ReadRawRecord(f.no(), k, raw, loc);
@@ -117,7 +92,7 @@ bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> 
 
 void WriteNotesRecord(long k, std::string_view types, std::initializer_list<In> values, Loc loc)
 {
-    NotesFile f(loc);
+    ScopedRecordFile f(FileName(), kRecordLength, loc);
     WriteRecord(f.no(), k, types, values, loc);
     f.Close(loc);
 }

@@ -59,20 +59,6 @@ int ZipListLimit()
     return (limit < 1 || limit > kZipLookUpLimit) ? kZipLookUpLimit : limit;
 }
 
-// Closes a file of ours on every way out.
-struct FileGuard {
-    int f;
-    ~FileGuard()
-    {
-        if (IsOpen(f)) {
-            try {
-                CloseFile(f);
-            } catch (...) {
-            }
-        }
-    }
-};
-
 // Gives "ZIPLOCK" back on every way out.
 struct LockGuard {
     ~LockGuard()
@@ -133,7 +119,7 @@ int FindZipCode(std::string_view zip, std::string* cityLine)
     const int f = FreeFileNumber();
     if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f); }))
         return 0;
-    FileGuard guard{f};
+    FileCloser guard{f};
     std::string line;
     for (int r = 1; r <= kZipLookUpLimit; ++r) {
         if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}); })) break;
@@ -161,7 +147,7 @@ ZipResult ZipFromRecord(int record)
     const int f = FreeFileNumber();
     if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f); }))
         return z;
-    FileGuard guard{f};
+    FileCloser guard{f};
     std::string line;
     if (!TrapFile(f, [&] { ReadRecord(f, record, "s", {line}); }) || Trim(line).empty()) return z;
     z.CityLine = line;
@@ -236,7 +222,7 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
         CreateRecordFile(list, kZipRecordLength, f);
         created = true;
     }
-    FileGuard guard{f};
+    FileCloser guard{f};
 
     int at = 0;
     std::string line;

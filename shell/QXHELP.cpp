@@ -15,6 +15,7 @@
 #include "common/screen.h"
 #include "common/strings.h"
 #include "shell/helpfile.h"
+#include "shell/security.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void BlankInside(int row) { At(row, kLeft + 1, std::string(kCols - 2, ' ')); }
 void DrawWindow()
 {
     qx::ClearScreen();
-    qx::PrintLine("UPD-3.4:1/14 ");
+    At(0, 0, "UPD-3.4:1/14 ");
     const std::string rule = "+" + std::string(kCols - 2, '-') + "+";
     const std::string side = "|" + std::string(kCols - 2, ' ') + "|";
     At(kTop, kLeft, rule);
@@ -72,23 +73,15 @@ void DrawPage(const std::vector<std::string>& lines, std::size_t top)
 
 std::size_t LastPage(std::size_t n) { return n == 0 ? 0 : (n - 1) / kPageLines * kPageLines; }
 
-// The security code as the selection list takes it: as many keys as the
-// code has characters, not echoed, each answered by backspace, "X",
-// backspace; compared position by position.
+// The security code as the selection list takes it, on the message line.
+// An empty code is refused, so an installation without one lets nobody
+// rewrite a help text.
 bool SecurityCodeMatches(const std::string& code)
 {
+    if (code.empty()) return false;
     BlankInside(kMessageRow);
     qx::PositionCursorAt(kMessageRow, kTextCol);
-    qx::ReverseOn();
-    qx::Print(" S e c u r i t y   C o d e:    ");
-    qx::ReverseOff();
-    bool same = true;
-    for (char expected : code) {
-        qx::KeyEvent k = qx::ReadKeyEvent();
-        if (k.extended && k.code == qx::kKeyBreak) qx::End();
-        qx::Print("\bX\b");
-        if (k.extended || k.code != static_cast<unsigned char>(expected)) same = false;
-    }
+    const bool same = qx::AskSecurityCode(code);
     BlankInside(kMessageRow);
     return same;
 }
@@ -172,11 +165,14 @@ void Record(const std::string& programCode, const std::string& helpKey,
     BlankInside(kMessageRow);
     At(kMessageRow, kTextCol, "Recording text ... ");
     std::string bytes;
-    // A file that vanished meanwhile is written new.
-    qx::help::ReadHelpFile(bytes);
-    const std::string text =
-        qx::help::ReplaceTopic(qx::help::Split(bytes), programCode, helpKey, lines);
-    if (!qx::help::WriteHelpFile(text)) {
+    // Read again, so topics recorded meanwhile on other stations are kept. A
+    // file that vanished is written new; one that is there but cannot be read
+    // is never replaced (its other topics would be lost).
+    bool ok = qx::help::ReadHelpFile(bytes) || !qx::FileExists(qx::help::FileName());
+    if (ok)
+        ok = qx::help::WriteHelpFile(
+            qx::help::ReplaceTopic(qx::help::Split(bytes), programCode, helpKey, lines));
+    if (!ok) {
         BlankInside(kMessageRow);
         At(kMessageRow, kTextCol, "THE HELP TEXT COULD NOT BE RECORDED ");
         qx::GetKey();
@@ -192,8 +188,7 @@ void ShowHelp(const std::string& programCode, const std::string& helpKey)
         topic = qx::help::FindTopic(qx::help::Split(bytes), programCode, helpKey);
     if (topic.text.empty()) {
         At(kTextRow + 2, kTextCol, "Sorry, no help available at this prompt");
-        qx::KeyEvent k = qx::ReadKeyEvent();
-        (void)k;
+        qx::ReadKeyEvent();
         return;
     }
     std::vector<std::string>& lines = topic.text;

@@ -3,6 +3,8 @@
 // permanent list limit, the printer and the drives, and writes "SYSPAR".
 // When SYSPAR already holds data, an empty answer keeps the value it holds.
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -51,12 +53,15 @@ bool ParseInt(const std::string& s, long& v)
     v = std::strtol(s.c_str(), &end, 10);
     return *end == '\0';
 }
+// A decimal number. "inf", "nan" and values out of range are refused: SYSPAR
+// would hold 0 or the largest real, the longest pause there is.
 bool ParseNumber(const std::string& s, double& v)
 {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return *end == '\0';
+    const char* first = s.data();
+    const char* last = first + s.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, v);
+    return ec == std::errc() && end == last && std::isfinite(v);
 }
 
 // Asks until the answer is an integer in [lo, hi]; an empty answer keeps

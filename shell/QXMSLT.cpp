@@ -26,6 +26,7 @@
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
 #include "reflists/zipcodes.h"
+#include "shell/security.h"
 #include "shell/settings.h"
 
 namespace {
@@ -82,7 +83,7 @@ constexpr Banner kBanners[] = {
 };
 
 // Menu entries: row, left text, right text; a leading '!' marks an entry
-// shown on terminal 1 only.
+// shown on terminal 1 only. Row 12's left entry depends on the terminal.
 struct MenuRow {
     int row;
     std::string_view left;
@@ -98,7 +99,7 @@ constexpr MenuRow kMenuRows[] = {
     {9, "", "IC)  ICD Code List"},
     {10, "PL)  Patient Ledgers", "IL)  Insurance Company List"},
     {11, "RL)  Retired Ledgers", "PC)  Procedure Code List"},
-    {12, "", "PV)  Provider List"},  // the left entry depends on the terminal
+    {12, "", "PV)  Provider List"},
     {13, "BR)  Billings/Collections Report", "ZC)  Zip Code List"},
     {14, "!BI)  Bill Insurance", "DL)  Drug List"},
     {15, "!FR)  First Report of Work Injury", ""},
@@ -196,10 +197,11 @@ void DrawMenu()
         PrintAt(row, col, text);
     };
     for (const MenuRow& r : kMenuRows) {
+        if (r.row == 12)
+            PrintAt(r.row, 7, t1 ? "TR)  Transaction Report" : "AF)  Append Master Files");
         entry(r.row, 7, r.left);
         entry(r.row, 43, r.right);
     }
-    PrintAt(12, 7, t1 ? "TR)  Transaction Report" : "AF)  Append Master Files");
 
     if (g.comspec.empty()) {
         PrintAt(21, 43, "EX)  Exit");
@@ -264,28 +266,12 @@ void NotAuthorized()
     qx::Pause(3);
 }
 
-// The security code: as many keys as the code has characters, each answered
-// by an X, then compared position by position. An empty code is refused.
+// The security code on the line below row 22 (an empty code is refused).
 bool SecurityCodeMatches()
 {
-    const std::string& code = Block().SecurityCode;
     qx::PositionCursorAt(22, 0);
     qx::NewLine();
-    qx::ReverseOn();
-    qx::Print(" S e c u r i t y   C o d e:    ");
-    qx::ReverseOff();
-    std::string typed;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        qx::Flush();
-        qx::KeyEvent k = qx::ReadKeyEvent();
-        if (k.extended && k.code == qx::kKeyBreak) qx::End();
-        typed += k.extended ? '\0' : static_cast<char>(k.code);
-        qx::Print("\bX\b");
-    }
-    if (code.empty()) return false;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        if (typed[i] != code[i]) return false;
-    return true;
+    return qx::AskSecurityCode(Block().SecurityCode);
 }
 
 const Banner* FindBanner(std::string_view code)
@@ -345,8 +331,11 @@ void HandleAnswer(std::string answer)
         qx::Pause(6);
         return;
     }
+    // TR asks only the installation's master user; without a master value
+    // nobody is one.
     const bool guarded = answer == "CB" || answer == "BR" ||
-                         (answer == "TR" && b.SecurityCode == g.masterSecurity);
+                         (answer == "TR" && !g.masterSecurity.empty() &&
+                          b.SecurityCode == g.masterSecurity);
     if (guarded && !SecurityCodeMatches()) return;
 
     const Banner* bn = FindBanner(answer);

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "common/console.h"
 #include "common/runprog.h"
@@ -155,14 +157,8 @@ int main(int argc, char** argv)
 {
     return qx::Main(argc, argv, "QXSC", [] {
         g_home = CurrentDirectory();
-        const std::string saved = g_home;
         const char* spec = std::getenv("COMSPEC");
         const bool haveInterpreter = spec && *spec;
-        auto finish = [&] {
-            if (::chdir(saved.c_str()) != 0) {
-            }
-            qx::End();
-        };
         std::string err = qx::TrapAny([&] {
             for (;;) {
                 const std::string line = qx::Trim(qx::InputLine(Prompt()));
@@ -183,6 +179,9 @@ int main(int argc, char** argv)
                           "( Press any key to contine )");
             qx::GetKey();
         }
-        finish();
+        // Back to the drive and directory it started in.
+        std::error_code ec;
+        std::filesystem::current_path(g_home, ec);
+        qx::End();
     });
 }

@@ -75,6 +75,9 @@ int main(int argc, char** argv)
         const qx::SettingsReport settings = qx::ReadInstallationSettings();
         for (const std::string& problem : settings.problems) qx::PrintLine(problem);
         if (settings.refused) Refuse("QXSTART does not start until SETTINGS is private");
+        // The selection list clears the screen: the user reads what was
+        // refused (and replaced by its default) before it comes up.
+        if (!settings.problems.empty()) qx::InputLine("Press RETURN to continue");
         const qx::InstallationSettings& s = settings.settings;
         if (s.terminals > 1 && station > s.terminals)
             Refuse("Terminal " + qx::Str(station) + " is not one of the " + qx::Str(s.terminals) +
@@ -99,11 +102,10 @@ int main(int argc, char** argv)
                        " is missing: run QXNEWINS to make the files of a new installation");
         b.DoctorCount = qx::notes::ReadDoctorCount();
 
-        if (qx::TerminalInUse(station) > 0)
+        if (!qx::ClaimTerminal(station))
             Refuse("TERMINAL # " + qx::Str(station) +
                    " IS ALREADY IN USE. (When nobody works on it, QXRESET marks every terminal "
                    "out of use.)");
-        qx::MarkTerminal(station, 1);
 
         const std::string err = qx::TrapAny([] { qx::Chain(":QXMSLT"); });
         // The selection list could not be started: the terminal is not in use.

@@ -9,11 +9,10 @@
 // (it would fail again at once; a menu target it could not start is not
 // such a failure, and the report goes back to it), when the program a chain
 // could not start was the selection list, or when the block is empty
-// (WorkDate not 6
-// characters: a program run from the prompt), it ends on RETURN instead,
-// with exit code 3 (the work on the terminal ended on an error). A chain to
-// ":QXMSLT" that fails ends the same way. The report arms no error handler
-// of its own: an error here must not chain to itself.
+// (WorkDate not 6 characters: a program run from the prompt), it ends on
+// RETURN instead, with exit code 3 (the work on the terminal ended on an
+// error). A chain to ":QXMSLT" that fails ends the same way. The report arms
+// no error handler of its own: an error here must not chain to itself.
 //
 // The log line is a record line: the host's date and time, WorkDate, the
 // station, the failing program, ProgramCode, the error code, the line, the
@@ -30,6 +29,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/keys.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -146,11 +146,9 @@ void Show(bool addressed, int row, std::string_view text, bool prompt = false)
 void WaitForReturn()
 {
     for (;;) {
-        int k = qx::GetKey();
-        if (k == 13) return;
-        if (k == 0 || k == 1) {
-            if (qx::GetKey() == 3) qx::End(kEndedExit);
-        }
+        const qx::KeyEvent k = qx::ReadKeyEvent();
+        if (k.extended && k.code == qx::kKeyBreak) qx::End(kEndedExit);
+        if (!k.extended && k.code == 13) return;
     }
 }
 

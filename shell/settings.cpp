@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/recfile.h"
+#include "common/strings.h"
 
 namespace qx {
 
@@ -23,13 +24,6 @@ std::string TrimBlanks(std::string_view s)
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
     return std::string(s.substr(a, b - a));
-}
-
-std::string Upper(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
 }
 
 InstallationSettings Defaults()
@@ -60,7 +54,7 @@ bool NormaliseCodes(std::string_view list, std::string& out)
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = t.find(',', start);
-        std::string code = Upper(TrimBlanks(std::string_view(t).substr(
+        std::string code = UCase(TrimBlanks(std::string_view(t).substr(
             start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (code.size() != 2 || !std::isalnum(static_cast<unsigned char>(code[0])) ||
             !std::isalnum(static_cast<unsigned char>(code[1])))
@@ -172,7 +166,7 @@ SettingsReport ReadInstallationSettings()
                 r.problems.push_back(where + "not KEY=VALUE, ignored");
                 continue;
             }
-            std::string key = Upper(TrimBlanks(std::string_view(line).substr(0, eq)));
+            std::string key = UCase(TrimBlanks(std::string_view(line).substr(0, eq)));
             std::string value = TrimBlanks(std::string_view(line).substr(eq + 1));
             // Values are never echoed: the line may hold a security code.
             if (key == "SECURITYCODE" || key == "MASTERSECURITY") {

@@ -29,15 +29,6 @@ bool ReadWhole(F&& read)
     }
 }
 
-void CloseQuietly(int no)
-{
-    if (!IsOpen(no)) return;
-    try {
-        CloseFile(no);
-    } catch (const RtError&) {
-    }
-}
-
 }  // namespace
 
 bool SysparExists() { return FileSize(kSysparName) > 0; }

@@ -149,6 +149,32 @@ TEST_F(FieldEditor, StoredFieldIsAskedAgainInThePlaceOfTheField)
     EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
 }
 
+TEST_F(FieldEditor, StoredFieldAskedInLineModeIsAskedAgainOnItsOwnRow)
+{
+    // The dialogue printed lines after the last address: the field is asked
+    // again where it was on the screen, not at the addressed row.
+    qxt::Process p = Start("linestored", 10);
+    p.Enter("A\"B");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " first line");
+    EXPECT_EQ(p.screen().Row(7), "Name: __________");
+    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{7, 6}));
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
+}
+
+TEST_F(FieldEditor, StoredFieldOfNegativeWidthIsAskedAgainWithoutItsOldField)
+{
+    qxt::Process p = Start("stored", -5);
+    p.Enter("A\"");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name:");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
+}
+
 TEST_F(FieldEditor, NegativeWidthShowsTheFieldAtTheFirstKey)
 {
     qxt::Process p = Start("field", -3);
@@ -296,6 +322,7 @@ TEST_F(FieldEditor, MissingHelpProgramLeavesTheFieldAsItWas)
     p.Enter("Q");
     ASSERT_TRUE(p.ExitsWith(0));
     EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+    EXPECT_FALSE(inst.Exists("TMPV1")) << "no state record left behind with the security code";
 }
 
 TEST_F(FieldEditor, FunctionKeysOffDoNothingButCtrlCStillEnds)

@@ -73,6 +73,7 @@ TEST(KeyDecoder, DecodesTheFormsOfOtherTerminalsAndOddInput)
         {"sequence cut short at the end", "\x1b[", {X(0)}},
         {"SS3 cut short by Enter", "\x1bO\r", {X(0), C(13)}},
         {"Linux form cut short by Enter", "\x1b[[\r", {X(0), C(13)}},
+        {"SS3 and Linux forms cut short by DEL", "\x1bO\x7f\x1b[[\x7f", {X(0), C(8), X(0), C(8)}},
         {"a huge parameter", "\x1b[99999999999999999999~z", {X(0), C('z')}},
         {"Ctrl-C", "\x03", {X(3)}},
         {"0 and 1 are no extended prefix", std::string("\x00\x01z", 3), {X(0), X(0), C('z')}},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/locks.h"
 #include "harness/harness.h"
 
 namespace {
@@ -174,6 +175,14 @@ TEST(Locks, PostingFormOfThePatientLock)
     ASSERT_TRUE(q.ExitsWith(0));
     EXPECT_NE(q.Output().find("TAKEN 1"), std::string::npos) << q.Report();
     EXPECT_EQ(inst.ReadFile("A:PMSLOCK"), LockRecord("4"));
+}
+
+// The posting form reads again without a pause of its own (only the floor
+// against a momentary holder); the standard form waits one round per try.
+TEST(Locks, OnlyTheStandardFormPausesBetweenTries)
+{
+    EXPECT_EQ(qx::PostingLockScheme().waitRounds, 0);
+    EXPECT_EQ(qx::StandardLockScheme("PATIENT FILES").waitRounds, 1);
 }
 
 TEST(Locks, TerminalInUseFile)

@@ -115,6 +115,8 @@ TEST_F(QxdiTest, AddsADoctorWithANewZipAndZeroTotals)
     for (const char* a : {"555-0199", "222-33-4444", "PRV2", "MCR2", "MCD2", "EIN2", "BS2", "CH2"})
         ASSERT_TRUE(Answer(p, a));
     ASSERT_TRUE(p.screen().Contains("Should Permanent Record Be Made?")) << p.Report();
+    // A new data disk is set up meanwhile: its count must not be written back stale.
+    inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec("1,4", 250));
     ASSERT_TRUE(Answer(p, "Y"));
     EXPECT_NE(p.Output().find("I ' m   r e c o r d i n g   t h e   i n f o r m a t i o n   n o w - "),
               std::string::npos);
@@ -131,7 +133,7 @@ TEST_F(QxdiTest, AddsADoctorWithANewZipAndZeroTotals)
     EXPECT_EQ(Record("A:DOCTORS", 7, 255), Rec(Zeros(24)));
     EXPECT_EQ(Record("A:DOCTORS", 8, 255), Rec("\"\"," + Zeros(12)));
 
-    EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("2,3", 250)) << "count 2, disks carried";
+    EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("2,4", 250)) << "count 2, disks as the file holds them";
     auto zip = inst.ReadFile("A:ZIP");
     ASSERT_TRUE(zip);
     EXPECT_EQ(*zip, Rec("\"SPRINGFIELD, IL 62701\"", 30) + Rec("\"BEVERLY HILLS, CA 90210\"", 30));

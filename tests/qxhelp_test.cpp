@@ -2,6 +2,8 @@
 // of its program and prompt, paging, and the rewrite of a topic.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "harness/harness.h"
 
 namespace {
@@ -23,11 +25,13 @@ std::string PcTopic()
 
 struct HelpInstallation {
     Installation inst{std::vector<std::string>{"QXHELP"}};
-    HelpInstallation(const std::string& program, const std::string& prompt, bool withFile = true)
+    HelpInstallation(const std::string& program, const std::string& prompt, bool withFile = true,
+                     std::optional<std::string> securityCode = {})
     {
         if (withFile) inst.WriteFile("A:QXHELP.TXT", kAcTopic + PcTopic());
         qx::CallerStateRecord st;
         st.block = qxt::DefaultBlock();
+        if (securityCode) st.block.SecurityCode = *securityCode;
         st.block.TerminalNumber = "3";
         st.block.ProgramCode = program;
         st.block.TutorialMode = 2;
@@ -159,6 +163,18 @@ TEST(QxHelp, AWrongSecurityCodeOrAnAnswerOtherThanYesLeavesTheFile)
         p.Esc();
         ASSERT_TRUE(p.WaitFor("Ok to record text? "));
         p.Enter("N");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(*h.inst.ReadFile("A:QXHELP.TXT"), kAcTopic + PcTopic());
+    }
+    {
+        // Without a security code nobody may rewrite a text.
+        HelpInstallation h("AC", "Enter patient number: ", true, "");
+        qxt::Process p = h.Start();
+        ASSERT_TRUE(p.WaitFor("Type the patient's number,"));
+        p.Type("OVERRIDE");
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_FALSE(p.screen().Contains("Press Esc when done"));
+        p.Esc();
         ASSERT_TRUE(p.ExitsWith(0));
         EXPECT_EQ(*h.inst.ReadFile("A:QXHELP.TXT"), kAcTopic + PcTopic());
     }

@@ -218,6 +218,22 @@ TEST(Qxinit, ListLimitOutsideRangeIsRefused)
     }
 }
 
+// A timing factor that is no finite number is asked again (it would be
+// stored as 0 or as the largest real).
+TEST(Qxinit, TimingFactorIsAFiniteNumber)
+{
+    for (const std::string typed : {"inf", "-inf", "nan", "1e999"}) {
+        SCOPED_TRACE(typed);
+        qxt::Installation inst(std::vector<std::string>{"QXINIT"});
+        inst.WriteFile("SYSPAR", kFixture);
+        RunInit(inst, Cat({Intro(), Terminal(""), Timing(typed), Timing("+7.5"), Limit(""), Printer(""),
+                           Drives()}));
+        auto p = Params(inst);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->timingFactor, 7.5);
+    }
+}
+
 TEST(Qxinit, AnsiTerminalTakesTheHomePositionAsBothOffsets)
 {
     struct Case {

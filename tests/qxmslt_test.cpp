@@ -376,18 +376,24 @@ TEST(SelectionList, TransactionReportAsksForTheCodeOnlyForTheMasterSecurity)
 {
     struct Case {
         const char* settings;  // nullptr: no settings file
+        std::string security;
         bool asks;
     };
-    for (const Case& c : {Case{nullptr, false}, Case{"MasterSecurity=XYZ\n", false},
-                          Case{"MasterSecurity=ABC\n", true}}) {
-        SCOPED_TRACE(c.settings ? c.settings : "no settings");
+    // No master value (the default): nobody is asked, not even a user
+    // without a security code.
+    for (const Case& c : {Case{nullptr, "ABC", false}, Case{nullptr, "", false},
+                          Case{"MasterSecurity=XYZ\n", "ABC", false},
+                          Case{"MasterSecurity=ABC\n", "ABC", true}}) {
+        SCOPED_TRACE((c.settings ? c.settings : "no settings") + (" code " + c.security));
         Menu m;
         m.inst.InstallDouble("QXAF");
         if (c.settings) {
             m.inst.WriteFile("SETTINGS", c.settings);
             ::chmod(m.inst.Path("SETTINGS").c_str(), 0600);
         }
-        auto p = m.Start(Station("1"));
+        qx::ChainCommon b = Station("1");
+        b.SecurityCode = c.security;
+        auto p = m.Start(b);
         p.Enter("TR");
         if (c.asks) {
             ASSERT_TRUE(p.WaitFor(kSecurity));

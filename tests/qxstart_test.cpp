@@ -140,6 +140,8 @@ TEST(QxStart, NamesASettingsLineItCannotUseWithoutItsValueAndKeepsTheDefault)
                   "Colour=red\n"
                   "no equals sign\n");
     qxt::Process p = s.Start({"1"}, {});
+    ASSERT_TRUE(p.WaitFor("Press RETURN to continue")) << "the lines stay until read";
+    p.Enter();
     ASSERT_TRUE(p.ExitsWith(0));
     for (const char* line : {"SETTINGS line 1: holds a double quote", "SETTINGS line 2: codes must be",
                              "SETTINGS line 3: Terminals must be", "SETTINGS line 4: WorkDate must be",

@@ -1,8 +1,10 @@
 // Record files: the text encoding on disk, the read rules and the error codes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,73 @@ TEST_F(RecFile, WriteAfterUnreadBufferedDataIsRefused)
     EXPECT_EQ(Bytes("A/S"), "1\r\n2\r\n3\r\n");
 }
 
+TEST_F(RecFile, ANumberFieldKeepsAtMost126Characters)
+{
+    // The same field in a record (read in place) and in a sequential file
+    // (read byte by byte): "1" and 129 zeros is read as "1" and 125 zeros.
+    const std::string field = "1" + std::string(129, '0');
+    std::string rec = field + ",";
+    rec.resize(198, ' ');
+    Put("A/T", rec + "\r\n");
+    Put("A/S", field + "\r\n");
+    double fixed = 0, sequential = 0;
+    OpenRecordFile("A:T", 200, 1);
+    ReadRecord(1, 1, "r", {fixed});
+    OpenRecordFile("A:S", 0, 2);
+    ReadFields(2, "r", {sequential});
+    EXPECT_EQ(fixed, 1e125);
+    EXPECT_EQ(sequential, 1e125);
+}
+
+TEST_F(RecFile, ALineLongerThanAStringValueRaisesSl)
+{
+    Put("A/S", std::string(16380, 'x') + "\r\n" + std::string(16381, 'y') + "\n");
+    OpenRecordFile("A:S", 0, 1);
+    std::string l;
+    ReadLine(1, l);
+    EXPECT_EQ(l.size(), 16380u);
+    EXPECT_EQ(CodeOf([&] { ReadLine(1, l); }), "SL");
+}
+
+TEST_F(RecFile, AReadAfterAWriteDoesNotReadTheWrittenLineBack)
+{
+    CreateRecordFile("A:S", 0, 1);
+    WriteLine(1, "i", {1});
+    int i = 0;
+    EXPECT_EQ(CodeOf([&] { ReadFields(1, "i", {i}); }), "EF");
+    CloseFile(1);
+    EXPECT_EQ(Bytes("A/S"), "1\r\n");
+}
+
+TEST_F(RecFile, AFailedBufferWriteRaisesDwAndLosesNothingAlreadyBuffered)
+{
+    const std::string line = "\"" + std::string(60, 'x') + "\"\r\n";  // 64 bytes
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // The file may grow to 200 bytes only: the second buffer of 128 fails.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t old = lim.rlim_cur;
+        lim.rlim_cur = 200;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        int failures = 0;
+        CreateRecordFile("A:S", 0, 1);
+        for (int k = 0; k < 2000; ++k)
+            if (CodeOf([] { WriteLine(1, "s", {std::string(60, 'x')}); }) == "DW") ++failures;
+        lim.rlim_cur = old;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        WriteLine(1, "s", {"END"});
+        CloseFile(1);
+        ::_exit(failures == 1997 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes("A/S"), line + line + line + line + "\"END\"\r\n");
+}
+
 TEST_F(RecFile, OpenedFileIsWrittenFromTheStartWithoutShortening)
 {
     Put("A/S", "abcdefghij\r\n");
@@ -377,6 +446,19 @@ TEST_F(RecFile, ArbitraryBytesNeverCrashTheDecoders)
         EXPECT_TRUE(code.empty() || code == "RE" || code == "EF") << code;
         // The same bytes as a fixed-length file and as a sequential file.
         Put("A/F", bytes);
+        if (code.empty()) {
+            // The in-memory decoder (which takes short cuts) and the
+            // byte-by-byte stream reader agree on every value.
+            std::string t1, t2;
+            int j = 0;
+            long m = 0;
+            double q = 0;
+            OpenRecordFile("A:F", 0, 1);
+            EXPECT_EQ(CodeOf([&] { ReadFields(1, "silrs", {t1, j, m, q, t2}); }), "");
+            CloseFile(1);
+            EXPECT_TRUE(t1 == s1 && j == i && m == l && q == r && t2 == s2)
+                << testing::PrintToString(bytes);
+        }
         OpenRecordFile("A:F", 20, 1);
         code = CodeOf([&] { ReadRecord(1, 1 + rng() % 3, "sirs", {s1, i, r, s2}); });
         EXPECT_TRUE(code.empty() || code == "RE" || code == "EF") << code;

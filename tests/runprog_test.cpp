@@ -164,7 +164,7 @@ protected:
         if (master >= 0) ::close(master);
     }
 
-    void Start()
+    void Start(const char* mode = "field")
     {
         const std::string path = inst.Path("A:FIELDPROBE");
         const std::string dir = inst.Dir();
@@ -178,7 +178,7 @@ protected:
             ::dup2(s, 1);
             ::dup2(s, 2);
             if (::chdir(dir.c_str()) != 0) ::_exit(121);
-            char* argv[] = {const_cast<char*>("FIELDPROBE"), const_cast<char*>("field"),
+            char* argv[] = {const_cast<char*>("FIELDPROBE"), const_cast<char*>(mode),
                             const_cast<char*>("10"), nullptr};
             char* envp[] = {const_cast<char*>(env.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
             ::execve(path.c_str(), argv, envp);
@@ -187,13 +187,16 @@ protected:
         ASSERT_GT(pid, 0);
     }
 
-    // Reads what the program wrote, so it never blocks on a full terminal.
+    // Reads what the program wrote (into `seen`), so it never blocks on a
+    // full terminal.
     void Drain()
     {
         char buf[4096];
         pollfd p{master, POLLIN, 0};
         while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            if (::read(master, buf, sizeof buf) <= 0) break;
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, static_cast<std::size_t>(n));
         }
     }
 
@@ -220,7 +223,7 @@ protected:
 
     qxt::Installation inst{std::vector<std::string>{}};
     int master = -1;
-    std::string slaveName, block;
+    std::string slaveName, block, seen;
     pid_t pid = -1;
 };
 
@@ -260,6 +263,21 @@ TEST_F(OnTerminal, ModeIsRestoredWhenASignalEndsTheProgram)
         EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig);
         EXPECT_TRUE(Canonical());
     }
+}
+
+TEST_F(OnTerminal, SignalLeavesTheAlternateScreen)
+{
+    Start("alternate");
+    ASSERT_TRUE(Eventually([&] { return !Canonical() && seen.find("Name: ") != std::string::npos; }));
+    ASSERT_NE(seen.find("\x1b[?1049h"), std::string::npos);
+    ::kill(pid, SIGTERM);
+    int st = 0;
+    ASSERT_TRUE(Eventually([&] { return ::waitpid(pid, &st, WNOHANG) == pid; }));
+    pid = -1;
+    Drain();
+    EXPECT_NE(seen.find("\x1b[?1049l", seen.find("\x1b[?1049h")), std::string::npos)
+        << "the caller's screen is back";
+    EXPECT_TRUE(Canonical());
 }
 
 TEST_F(OnTerminal, CtrlCIsAKeyThatEndsTheProgramNotASignal)

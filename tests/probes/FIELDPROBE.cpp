@@ -3,7 +3,9 @@
 // (EnterFieldWithHelp), "stored" (EnterStoredField) or "keysoff" (EnterField
 // with the function keys off), "ledgershell" (EnterField with the ledger
 // viewer started through the command interpreter) or "line" (the line input
-// InputLine) or "printer" (AskPrinterReady). The prompt "Name: " is at row 5, column 1; the
+// InputLine) or "printer" (AskPrinterReady) or "alternate" (EnterField on
+// the alternate screen of a window program) or "linestored" (EnterStoredField
+// two lines below the addressed row 5, as a line-mode dialogue asks). The prompt "Name: " is at row 5, column 1; the
 // answer is shown at row 10 as "GOT <n> [<text>] ENTER|ESC" and appended to
 // "FIELDPROBE.OUT" as "<n>|ENTER|<text>" or "<n>|ESC|<text>". The answer "Q"
 // ends the program. The caller patient is 42.
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
         qx::SetCallerPatient(42);
         if (mode == "keysoff") qx::SetFunctionKeysOff(true);
         if (mode == "ledgershell") qx::SetLedgerViewerThroughShell(true);
+        if (mode == "alternate") qx::UseAlternateScreen();
         qx::ClearScreen();
         for (int n = 1;; ++n) {
             qx::PositionCursorAtAndClearLine(5, 1);
@@ -39,6 +42,11 @@ int main(int argc, char** argv)
                 a.text = qx::EnterFieldWithHelp("Name: ", width);
             else if (mode == "stored")
                 a = qx::EnterStoredField("Name: ", width);
+            else if (mode == "linestored") {
+                qx::PrintLine("first line");
+                qx::PrintLine("second line");
+                a = qx::EnterStoredField("Name: ", width);
+            }
             else
                 a = qx::EnterField("Name: ", width);
             const char* how = a.esc ? "ESC" : "ENTER";
