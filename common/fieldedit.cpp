@@ -109,7 +109,7 @@ FieldAnswer RunField(std::string_view prompt, int width)
         if (!Printable(key)) continue;
         if (width < 0) {
             width = -width;
-            fill = "_";
+            fill.assign(1, '_');
             ShowInputField(fill, width);
         }
         const char c = static_cast<char>(key);

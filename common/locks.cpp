@@ -132,8 +132,8 @@ std::string LockFileName(std::string_view lockName)
     if (!lockName.empty() && lockName[0] == ':') lockName.remove_prefix(1);
     const std::string& drive = Block().SystemFileDrive;
     if (!drive.empty() && std::isalpha(static_cast<unsigned char>(drive[0])))
-        return std::string(1, drive[0]) + ":" + std::string(lockName);
-    return ":" + std::string(lockName);
+        return std::string{drive[0], ':'}.append(lockName);
+    return std::string(1, ':').append(lockName);
 }
 
 LockScheme StandardLockScheme(std::string_view groupName, int messageRow)

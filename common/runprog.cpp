@@ -76,7 +76,7 @@ std::string FindProgram(std::string_view name, bool hostPath = false)
         std::size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
+        if (dir.empty()) dir.assign(1, '.');
         for (const std::string& c : Candidates(n)) {
             const std::string p = dir + "/" + c;
             if (IsExecutableFile(p)) return p;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kSysparNew = "SYSPAR.$$$";
 
-std::string Esc(std::string_view rest) { return "\x1b" + std::string(rest); }
+std::string Esc(std::string_view rest) { return std::string(1, '\x1b').append(rest); }
 std::string Code(int c) { return std::string(1, static_cast<char>(c)); }
 
 // Runs one record read; false when the record is missing or short.

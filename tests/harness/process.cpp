@@ -501,7 +501,7 @@ Process& Process::CloseInput()
 {
     std::string want(text);
     return WaitUntil([&](const Screen& sc) { return sc.Contains(want); },
-                     "\"" + Printable(want) + "\" on the screen", timeout);
+                     std::string(1, '"').append(Printable(want)).append("\" on the screen"), timeout);
 }
 
 ::testing::AssertionResult Process::WaitForInput(std::optional<Ms> timeout)
