@@ -192,7 +192,7 @@ std::string InputLine(std::string_view prompt)
     for (;;) {
         KeyEvent k = ReadKeyEvent();
         if (k.extended) {
-            if (k.code == kKeyBreak) End();
+            if (k.code == kKeyBreak) EndOnBreak();
             // F5 types the pick-list request "_ " and ends the line, as the
             // selection list has the console assign it.
             if (k.code == kKeyF5) {

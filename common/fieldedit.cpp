@@ -79,7 +79,24 @@ void StartLedgerViewer()
 
 bool Printable(int key) { return key >= 32 && key <= 126; }
 
-FieldAnswer RunField(std::string_view prompt, int width)
+bool AnsiTerminal() { return Block().CursorLeadIn == "ANSI"; }
+
+// Set while a stored field is asked with its place kept by the terminal
+// (ESC "[s"). A program started on a function key that switches to the
+// terminal's alternate screen saves the cursor there too and so overwrites
+// the kept place (the terminal keeps one per screen): after it, the place is
+// kept again, `back` columns left of the cursor, where the prompt began.
+bool g_terminalKeepsPlace = false;
+
+void KeepPlaceAgain(std::size_t back)
+{
+    if (!g_terminalKeepsPlace || !AnsiTerminal()) return;
+    const std::string n = std::to_string(back);
+    Print(back > 0 ? "\x1b[" + n + "D\x1b[s\x1b[" + n + "C" : std::string("\x1b[s"));
+}
+
+// `shown`: with width 0, a field of that many underscores drawn all the same.
+FieldAnswer RunField(std::string_view prompt, int width, int shown = 0)
 {
     const ChainCommon& b = Block();
     FieldAnswer result;
@@ -90,6 +107,8 @@ FieldAnswer RunField(std::string_view prompt, int width)
     if (width > 0) {
         fill = "_";
         ShowInputField(fill, width);
+    } else if (width == 0 && shown > 0) {
+        ShowInputField("_", shown);
     }
     int tutorialStatus = 0;
     if (b.TutorialMode > 1)
@@ -97,12 +116,17 @@ FieldAnswer RunField(std::string_view prompt, int width)
 
     while (key != 13 && key != 27) {
         key = GetKey();
-        if (key == 0 || key == 1) key = FunctionKeyHandler(prompt, typed);
+        if (key == 0 || key == 1) {
+            key = FunctionKeyHandler(prompt, typed);
+            if (key == -kKeyF1 || key == -kKeyF6 || key == -kKeyF10)
+                KeepPlaceAgain(prompt.size() + answer.size());
+        }
         if (key == 8) {
             if (!answer.empty()) {
                 answer.pop_back();
                 typed = answer;
-                Print("\b" + fill + "\b");
+                const bool inField = width == 0 && answer.size() < static_cast<std::size_t>(shown);
+                Print("\b" + (inField ? std::string("_") : fill) + "\b");
             }
             continue;
         }
@@ -131,7 +155,7 @@ FieldAnswer RunField(std::string_view prompt, int width)
         Print("EXEC ERROR" + PrintNumber(static_cast<long long>(tutorialStatus)));
         // Any key goes on; an extended key is taken whole, Ctrl-C still ends.
         const int k = GetKey();
-        if ((k == 0 || k == 1) && GetKey() == kKeyBreak) End();
+        if ((k == 0 || k == 1) && GetKey() == kKeyBreak) EndOnBreak();
     }
     result.text = std::move(answer);
     return result;
@@ -145,8 +169,6 @@ struct FieldPlace {
     ScreenPos at;
     int pos = 1;
 };
-
-bool AnsiTerminal() { return Block().CursorLeadIn == "ANSI"; }
 
 FieldPlace MarkPlace()
 {
@@ -176,6 +198,8 @@ void ShowQuoteMessage()
 
 FieldAnswer EnterField(std::string_view prompt, int width) { return RunField(prompt, width); }
 
+FieldAnswer EnterOpenField(std::string_view prompt, int shown) { return RunField(prompt, 0, shown); }
+
 std::string EnterFieldWithHelp(std::string_view prompt, int width) { return RunField(prompt, width).text; }
 
 bool RefuseQuotes(std::string_view text)
@@ -191,7 +215,15 @@ FieldAnswer EnterStoredField(std::string_view prompt, int width)
 {
     for (;;) {
         const FieldPlace place = MarkPlace();
-        FieldAnswer a = RunField(prompt, width);
+        struct Keeping {
+            Keeping() { g_terminalKeepsPlace = true; }
+            ~Keeping() { g_terminalKeepsPlace = false; }
+        };
+        FieldAnswer a;
+        {
+            Keeping keeping;
+            a = RunField(prompt, width);
+        }
         if (a.text.find('"') == std::string::npos) return a;
         ShowQuoteMessage();
         // Ask again where the field was, over what was typed.
@@ -207,7 +239,7 @@ int FunctionKeyHandler(std::string_view prompt, std::string& typed)
 {
     const int code = GetKey();
     int key = -code;
-    if (key == -kKeyBreak) End();
+    if (key == -kKeyBreak) EndOnBreak();
     if (g_functionKeysOff) return 0;
     const ChainCommon& b = Block();
     switch (key) {

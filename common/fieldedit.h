@@ -22,6 +22,10 @@ struct FieldAnswer {
 // keys until Enter or Esc. Only printable characters (32-126) are taken into
 // the text; typing beyond the width is not echoed.
 FieldAnswer EnterField(std::string_view prompt, int width);
+// The same with no limit to the text, while a field of `shown` underscores
+// stands behind the prompt (a caller that checks the length afterwards, so
+// that a character too many is seen).
+FieldAnswer EnterOpenField(std::string_view prompt, int shown);
 // The same, giving only the answer (Esc gives "").
 std::string EnterFieldWithHelp(std::string_view prompt, int width);
 

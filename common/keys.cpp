@@ -78,14 +78,21 @@ KeyEvent Ss3Key(int c)
 
 // Decodes one key from `next` (which gives a byte, waiting up to the given
 // milliseconds, or kNone; -1 ms waits for ever) and `unread` (puts one byte
-// back). Returns false at end of input.
-bool Decode(const std::function<int(int)>& next, const std::function<void(int)>& unread, KeyEvent& out)
+// back); with `pairLineFeed` a LF right after CR belongs to it (input from a
+// pipe or a file). Returns false at end of input.
+bool Decode(const std::function<int(int)>& next, const std::function<void(int)>& unread, bool pairLineFeed,
+            KeyEvent& out)
 {
     const int b = next(-1);
     if (b == kNone) return false;
     if (b == '\r') {
-        const int n = next(0);
-        if (n != kNone && n != '\n') unread(n);
+        // A script or file may end its lines with CR LF: take the LF along.
+        // A terminal in raw mode sends CR alone, so there is nothing to look
+        // for, and a key typed at once after Enter stays in the terminal.
+        if (pairLineFeed) {
+            const int n = next(0);
+            if (n != kNone && n != '\n') unread(n);
+        }
         out = Char(13);
         return true;
     }
@@ -183,7 +190,7 @@ KeyEvent ReadKeyEvent()
         const int b = ReadInputByte(ms);
         return b < 0 ? kNone : b;
     };
-    if (!Decode(next, UnreadInputByte, k)) End(kExitEndOfInput);
+    if (!Decode(next, UnreadInputByte, !InputIsTerminal(), k)) End(kExitEndOfInput);
     return k;
 }
 
@@ -205,7 +212,7 @@ std::vector<KeyEvent> DecodeKeys(std::string_view bytes)
     auto unread = [&](int b) { pending.insert(pending.begin(), static_cast<char>(b)); };
     std::vector<KeyEvent> out;
     KeyEvent k;
-    while (Decode(next, unread, k)) out.push_back(k);
+    while (Decode(next, unread, true, k)) out.push_back(k);
     return out;
 }
 

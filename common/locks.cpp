@@ -255,10 +255,14 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree)
     if (station < 1) return false;
     const std::string file = TerminalFileName();
     const int f = FreeFileNumber();
-    if (FileExists(file))
-        OpenRecordFile(file, kLockRecordLength, f);
-    else
-        CreateRecordFile(file, kLockRecordLength, f);
+    // A missing file is made without truncating: two stations making it at
+    // the same moment must not wipe each other's mark.
+    if (!FileExists(file)) {
+        const std::string path = HostPath(file);
+        const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) ::close(fd);
+    }
+    OpenRecordFile(file, kLockRecordLength, f);
     FileCloser guard(f);
     // Records between the end of the file and this one are written 0, so the
     // file stays readable record by record and as a stream of integers. The

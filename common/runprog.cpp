@@ -175,6 +175,12 @@ int RunProgram(std::string_view name, std::string_view argument)
     return StartAndWait(path, args);
 }
 
+bool CommandInterpreterFound()
+{
+    const char* spec = std::getenv("COMSPEC");
+    return spec && *spec && !FindProgram(spec, true).empty();
+}
+
 int RunCommandLine(std::string_view line)
 {
     const char* spec = std::getenv("COMSPEC");

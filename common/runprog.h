@@ -18,4 +18,7 @@ int RunProgram(std::string_view name, std::string_view argument);
 // -1 when COMSPEC is not set.
 int RunCommandLine(std::string_view line);
 
+// True when COMSPEC is set and names an executable RunCommandLine can start.
+bool CommandInterpreterFound();
+
 }  // namespace qx

@@ -92,6 +92,13 @@ void End(int exitCode)
     std::exit(exitCode);
 }
 
+void EndOnBreak()
+{
+    if (PrinterIsOn()) PrinterOff();
+    if (Pos() > 1) NewLine();
+    End();
+}
+
 void UnhandledError(const RtError& e)
 {
     if (PrinterIsOn()) PrinterOff();

@@ -24,6 +24,9 @@ const std::string& CommandTail();
 
 // Ends the program (files closed, output flushed, terminal restored).
 [[noreturn]] void End(int exitCode = 0);
+// Ctrl-C ends the program (exit code 0); the screen line is ended first, so
+// the shell's prompt starts on a line of its own.
+[[noreturn]] void EndOnBreak();
 
 // The unhandled-error report: "Error " + code, then "Line number =" + line
 // when the line is not 0; exit code 3.

@@ -98,6 +98,14 @@ void StartField(int i)
     PositionCursorAt(row, kLabelColumn + 3);
 }
 
+bool AllDigits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 // The zip: an empty answer (or "LIST") runs the pick list of zip codes, a
 // typed zip must have 5 characters and is recorded in the zip-code list when
 // it is not there yet. In a change an Esc keeps the zip; true when one was set.
@@ -114,12 +122,16 @@ bool EnterZip(Doctor& d, bool keepOnEsc)
         ZipResult z;
         if (a.text.empty() || a.PickList()) {
             z = PickZipCode();
+            // Nothing chosen: the zip is asked again in place, so that what
+            // the pick list left on the screen (" LIST IS EMPTY ") stays.
+            if (!z.Found()) continue;
         } else if (a.text.size() != 5) {
             continue;
         } else {
             ZipDialogue how;
             how.InsuranceCompany = true;  // always permanent: the doctor file keeps only the zip
             how.FirstRow = kZipDialogueRow;
+            how.FullMessage = "THE ZIP CODE LIST IS FULL.";
             z = LookUpZipCode(a.text, how);
         }
         if (z.Found()) zip = Right(z.CityLine, 5);
@@ -275,14 +287,6 @@ void Add()
     PositionCursorAtAndClearLine(kLetterRow, kLabelColumn);
     if (UCase(Trim(EnterFieldWithHelp("Should Permanent Record Be Made? ", 1))) != "Y") return;
     if (!Record(d)) ChangeScreen(d);
-}
-
-bool AllDigits(std::string_view s)
-{
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
 }
 
 // False when the user left with an empty answer.

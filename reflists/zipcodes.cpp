@@ -93,10 +93,10 @@ std::string AskState(const Wording& w)
 {
     for (;;) {
         StartLine();
-        Print(w.statePrompt);
-        if (w.stateField) ShowInputField("_", kStateWidth);
-        // Free input so that a third character is seen and refused.
-        FieldAnswer a = EnterField("", 0);
+        // Free input so that a third character is seen and refused; the
+        // prompt goes to the field editor, which gives it to help and the
+        // tutorial.
+        FieldAnswer a = EnterOpenField(w.statePrompt, w.stateField ? kStateWidth : 0);
         if (RefuseQuotes(a.text)) continue;
         if (a.esc || a.text.empty()) return {};
         if (a.text.size() != static_cast<std::size_t>(kStateWidth)) {
@@ -239,8 +239,11 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
     if (at == 0) {
         StartLine();
         const Wording& w = how.InsuranceCompany ? kInsuranceCompany : kStandard;
-        Print("THE ZIP CODE LIST IS FULL (" + PrintNumber(static_cast<long long>(limit)) +
-              std::string(w.fullTail));
+        if (!how.FullMessage.empty())
+            Print(how.FullMessage);
+        else
+            Print("THE ZIP CODE LIST IS FULL (" + PrintNumber(static_cast<long long>(limit)) +
+                  std::string(w.fullTail));
         Pause(3);
         cityLine.clear();
         return 0;

@@ -59,6 +59,9 @@ struct ZipDialogue {
     // 0: print from the current line on; else clear from this row to the end
     // of the screen and print from there.
     int FirstRow = 0;
+    // The message of a full list as this caller words it, shown as it is;
+    // empty: "THE ZIP CODE LIST IS FULL (" with the limit.
+    std::string_view FullMessage;
 };
 
 // "00" + zip.

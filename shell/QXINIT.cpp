@@ -2,8 +2,10 @@
 // installation directory; asks for the terminal, the message timing, the
 // permanent list limit, the printer and the drives, and writes "SYSPAR".
 // When SYSPAR already holds data, an empty answer keeps the value it holds.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -419,12 +421,36 @@ void TerminalChoice()
 
 // --- 5. Timing factor, 6. list limit ---------------------------------------
 
+// The message stands for the pause of the current factor x 3. A key ends it
+// early and is kept for the answer: a factor set far too large would
+// otherwise hold this very dialogue, the one place to correct it.
+void ShowTimingMessage()
+{
+    Print("TIMING MESSAGE: Catch me if you can ");
+    Flush();
+    constexpr double kLongestPauseMs = 86400e3;
+    double ms = g_p.timingFactor * 3;
+    if (!(ms > 0)) ms = 0;  // negative, or not a number
+    ms = std::min(ms, kLongestPauseMs);
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(ms));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return;
+        const int b = ReadInputByte(static_cast<int>(std::min<long long>(left, 60000)));
+        if (b == kReadTimeout) continue;
+        if (b >= 0) UnreadInputByte(b);
+        return;
+    }
+}
+
 void TimingFactor()
 {
     Heading("MESSAGE TIMING FACTOR");
     UseDriver();
-    Print("TIMING MESSAGE: Catch me if you can ");
-    Pause(3);
+    ShowTimingMessage();
     Print("\r" + std::string(40, ' ') + "\r");
     PrintItems("cr.", {"Current value is : ", g_p.timingFactor});
     for (;;) {
@@ -529,17 +555,25 @@ void DriveConfiguration()
             PrintLine("   TYPE " + std::to_string(t + 1) + " files:  " + g_p.drives[t]);
         PrintLine("   FLOPPY drive:  " + g_p.drives[kFloppyDrive]);
         PrintLine();
-        // RETURN confirms what is shown.
-        std::string a = Ask("Are the above drives correct? ");
-        if (a.empty() || IsYes(a)) return;
+        // Only Y confirms what is shown; anything else asks the drives again.
+        if (IsYes(Ask("Are the above drives correct? "))) return;
     }
 }
 
 void Run()
 {
     Explain();
-    g_existed = SysparExists();
-    if (g_existed) ReadSysParams(g_p);
+    // A SYSPAR that cannot be read whole counts as none: RETURN would
+    // otherwise keep an empty screen driver. What it did hold is kept.
+    if (SysparExists()) {
+        int read = 0;
+        TrapAny([&] { read = ReadSysParams(g_p); });
+        g_existed = read == 3;
+        if (!g_existed) {
+            PrintLine();
+            PrintLine("SYSPAR IS DAMAGED: IT WILL BE WRITTEN AGAIN FROM YOUR ANSWERS");
+        }
+    }
     TerminalChoice();
     TimingFactor();
     ListLimit();
@@ -548,7 +582,12 @@ void Run()
 
     PrintLine();
     PrintLine("  --  RE-INITIALIZING SYSTEM PARAMETERS  --  ");
-    WriteSysParams(g_p);
+    // SYSPAR is replaced whole or not at all: say so when it could not be.
+    const std::string err = TrapAny([] { WriteSysParams(g_p); });
+    if (!err.empty()) {
+        PrintLine("SYSPAR COULD NOT BE WRITTEN (ERROR " + err + "): IT IS AS IT WAS");
+        End(1);
+    }
     UseDriver();
     PrintLine();
     ReverseOn();

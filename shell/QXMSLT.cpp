@@ -37,6 +37,9 @@ using qx::Block;
 constexpr std::string_view kValidList =
     "PL,RN,ML,AL,AS,RL,IC,IL,PC,PV,ZC,DL,DS,CD,FR,PS,NP,PI,DI,AC,BA,PP,SB,TR,AF,AR,PR,CP,BR,CB,EF,BI";
 
+// Row 2: the date stands from this column.
+constexpr int kDateColumn = 60;
+
 // Codes that run on terminal 1 only.
 constexpr std::string_view kTerminalOneCodes = "DI,TR,BI,FR,PS";
 
@@ -186,7 +189,7 @@ void DrawMenu()
     if (b.TutorialMode > 1) PrintAt(2, 34, "Tutorial");
     if (g.lastAnswer == "DUMP") PrintAt(2, 34, qx::PrintNumber(FreeMemoryBytes()));
     if (g.lastAnswer == "VER") PrintAt(2, 31, "Version 3.4-4");
-    PrintReverseAt(2, 60, " Date: " + qx::ReorderDate(b.WorkDate) + " ");
+    PrintReverseAt(2, kDateColumn, " Date: " + qx::ReorderDate(b.WorkDate) + " ");
 
     auto entry = [t1](int row, int col, std::string_view text) {
         if (text.empty()) return;
@@ -213,24 +216,65 @@ void DrawMenu()
     }
 }
 
-std::string ReadAnswer()
-{
-    qx::PositionCursorAt(22, 25);
-    return qx::InputLine();
-}
-
-// The exit: frees the terminal in ":LKFILE" and ends.
+// The exit: frees the terminal in ":LKFILE" and ends. The menu is cleared
+// away, so that what follows on the terminal does not land among its lines.
 [[noreturn]] void LeaveMenu()
 {
     if (!g.comspec.empty()) qx::PositionCursorAtAndClearLine(21, 0);
+    qx::ClearScreen();
+    qx::PositionCursorAt(0, 0);  // not every clear-screen sequence homes the cursor
     qx::MarkTerminal(qx::ValInt(Block().TerminalNumber), 0);
     qx::End(0);
+}
+
+// A line read exactly as typed (F5 types "_ "). The key that ends a program
+// ends the work here as EX does: the terminal must not stay marked in use,
+// or its next start is refused.
+std::string ReadMenuLine(std::string_view prompt = {})
+{
+    qx::Print(prompt);
+    std::string line;
+    for (;;) {
+        const qx::KeyEvent k = qx::ReadKeyEvent();
+        if (k.extended) {
+            if (k.code == qx::kKeyBreak) LeaveMenu();
+            if (k.code == qx::kKeyF5) {
+                line += "_ ";
+                qx::Print("_ ");
+                break;
+            }
+            continue;
+        }
+        if (k.code == 13) break;
+        if (k.code == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                qx::Print("\b \b");
+            }
+            continue;
+        }
+        if (k.code < 32 || k.code == 127 || line.size() >= 255) continue;
+        line += static_cast<char>(k.code);
+        qx::Print(std::string(1, static_cast<char>(k.code)));
+    }
+    qx::NewLine();
+    return line;
+}
+
+std::string ReadAnswer()
+{
+    qx::PositionCursorAt(22, 25);
+    return ReadMenuLine();
 }
 
 // The TUTOR toggle; the tutorial program is told the new mode.
 void ToggleTutorial(std::string_view typed)
 {
     qx::ChainCommon& b = Block();
+    // The free-memory figure or the version may stand on row 2 from the last
+    // redraw, wider than the mark: the row between the terminal number and
+    // the date is blanked first, so no part of them stays beside the mark.
+    PrintAt(2, 31, std::string(kDateColumn - 31, ' '));
     if (b.TutorialMode > 1) {
         b.TutorialMode = 1;
         PrintAt(2, 34, "        ");
@@ -252,7 +296,7 @@ void SystemCommandLoop()
     qx::PositionCursorAt(21, 0);
     for (;;) {
         qx::NewLine();
-        std::string line = qx::InputLine("Enter command: ");
+        std::string line = ReadMenuLine("Enter command: ");
         if (line.empty()) break;
         qx::RunCommandLine(line);
     }

@@ -158,8 +158,10 @@ int main(int argc, char** argv)
     return qx::Main(argc, argv, "QXNEWINS", [] {
         qx::PrintLine("NEW INSTALLATION: making the files that are missing");
         qx::SysParams p;
-        if (qx::ReadSysParams(p) == 0) {
-            qx::PrintLine("SYSPAR not found: run QXINIT in the installation directory first");
+        if (qx::ReadSysParams(p) < 3) {
+            qx::PrintLine(qx::SysparExists()
+                              ? "SYSPAR is damaged: run QXINIT to write it again"
+                              : "SYSPAR not found: run QXINIT in the installation directory first");
             qx::End(1);
         }
         const qx::SettingsReport settings = qx::ReadInstallationSettings();

@@ -97,7 +97,9 @@ int main(int argc, char** argv)
 
         qx::SysParams p;
         if (qx::ReadSysParams(p) == 0) {
-            qx::PrintLine("SYSPAR NOT FOUND - RUN QXINIT IN THE INSTALLATION DIRECTORY FIRST");
+            qx::PrintLine(qx::SysparExists()
+                              ? "SYSPAR IS DAMAGED - RUN QXINIT TO WRITE IT AGAIN"
+                              : "SYSPAR NOT FOUND - RUN QXINIT IN THE INSTALLATION DIRECTORY FIRST");
             qx::End(1);
         }
         const std::string drive = p.drives[qx::kSystemFileDrive];

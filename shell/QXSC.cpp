@@ -7,6 +7,11 @@
 // and each drive keeps its own current directory, as on DOS. The prompt is
 // the current drive, ":\", the directory within the drive and ">"; outside
 // the drives' directories it is the directory's path and ">".
+//
+// Started from a field, it writes over its caller's screen: on an ANSI
+// terminal (SYSPAR's cursor lead-in) it works on the terminal's alternate
+// screen, so the caller's screen is back as it was when it ends; on another
+// terminal it begins on a line of its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +27,9 @@
 #include "common/console.h"
 #include "common/runprog.h"
 #include "common/runtime.h"
+#include "common/screen.h"
 #include "common/strings.h"
+#include "shell/sysparam.h"
 
 namespace {
 
@@ -153,12 +160,29 @@ bool IsCd(const std::string& line, std::string& arg)
 
 }  // namespace
 
+// True when SYSPAR names an ANSI terminal (no SYSPAR, or one that cannot be
+// read: false).
+static bool AnsiTerminal()
+{
+    qx::SysParams p;
+    int read = 0;
+    qx::TrapAny([&] { read = qx::ReadSysParams(p); });
+    return read >= 2 && p.cursorLeadIn == "ANSI";
+}
+
 int main(int argc, char** argv)
 {
     return qx::Main(argc, argv, "QXSC", [] {
         g_home = CurrentDirectory();
+        if (AnsiTerminal()) {
+            qx::UseAlternateScreen();
+            qx::Print("\x1b[H\x1b[2J");
+        } else {
+            qx::PrintLine();
+        }
         const char* spec = std::getenv("COMSPEC");
-        const bool haveInterpreter = spec && *spec;
+        const bool comspecSet = spec && *spec;
+        const bool haveInterpreter = comspecSet && qx::CommandInterpreterFound();
         std::string err = qx::TrapAny([&] {
             for (;;) {
                 const std::string line = qx::Trim(qx::InputLine(Prompt()));
@@ -168,8 +192,11 @@ int main(int argc, char** argv)
                     ChangeDrive(line[0]);
                 else if (IsCd(line, arg))
                     ChangeDirectory(arg);
-                else if (!haveInterpreter)
+                else if (!comspecSet)
                     qx::PrintLine("No command interpreter: COMSPEC is not set");
+                else if (!haveInterpreter)
+                    qx::PrintLine("No command interpreter: COMSPEC names no program that can be "
+                                  "started");
                 else
                     qx::RunCommandLine(line);
             }
@@ -182,6 +209,7 @@ int main(int argc, char** argv)
         // Back to the drive and directory it started in.
         std::error_code ec;
         std::filesystem::current_path(g_home, ec);
+        qx::LeaveAlternateScreen();
         qx::End();
     });
 }

@@ -65,8 +65,14 @@ int main(int argc, char** argv)
                    "), run in the installation directory");
 
         qx::SysParams p;
-        if (qx::ReadSysParams(p) == 0)
+        const int records = qx::ReadSysParams(p);
+        if (records == 0 && !qx::SysparExists())
             Refuse("SYSPAR not found: run QXINIT in the installation directory first");
+        // A record that cannot be read would leave the terminal or printer
+        // driver empty: every screen would come out garbled.
+        if (records < 3)
+            Refuse("SYSPAR is damaged (" + qx::Str(records) +
+                   " of its 3 records can be read): run QXINIT to write it again");
         for (int d = 0; d < qx::kDriveCount; ++d)
             if (!qx::DriveDirectoryExists(p.drives[d]))
                 Refuse("Drive " + p.drives[d] + " of SYSPAR has no directory " + p.drives[d] +
@@ -79,9 +85,12 @@ int main(int argc, char** argv)
         // refused (and replaced by its default) before it comes up.
         if (!settings.problems.empty()) qx::InputLine("Press RETURN to continue");
         const qx::InstallationSettings& s = settings.settings;
-        if (s.terminals > 1 && station > s.terminals)
-            Refuse("Terminal " + qx::Str(station) + " is not one of the " + qx::Str(s.terminals) +
-                   " terminals of SETTINGS");
+        // A single-user installation (Terminals=1) takes no locks: a second
+        // station working beside terminal 1 would change files unguarded.
+        if (station > s.terminals)
+            Refuse("Terminal " + qx::Str(station) +
+                   " is above the number of terminals of SETTINGS (Terminals=" +
+                   qx::Str(s.terminals) + ")");
 
         qx::ChainCommon block;
         qx::CopyToBlock(p, block);
@@ -102,10 +111,10 @@ int main(int argc, char** argv)
                        " is missing: run QXNEWINS to make the files of a new installation");
         b.DoctorCount = qx::notes::ReadDoctorCount();
 
-        if (!qx::ClaimTerminal(station))
-            Refuse("TERMINAL # " + qx::Str(station) +
-                   " IS ALREADY IN USE. (When nobody works on it, QXRESET marks every terminal "
-                   "out of use.)");
+        if (!qx::ClaimTerminal(station)) {
+            qx::PrintLine("TERMINAL # " + qx::Str(station) + " IS ALREADY IN USE.");
+            Refuse("(When nobody works on it, QXRESET marks every terminal out of use.)");
+        }
 
         const std::string err = qx::TrapAny([] { qx::Chain(":QXMSLT"); });
         // The selection list could not be started: the terminal is not in use.

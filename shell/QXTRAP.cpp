@@ -11,8 +11,9 @@
 // could not start was the selection list, or when the block is empty
 // (WorkDate not 6 characters: a program run from the prompt), it ends on
 // RETURN instead, with exit code 3 (the work on the terminal ended on an
-// error). A chain to ":QXMSLT" that fails ends the same way. The report arms
-// no error handler of its own: an error here must not chain to itself.
+// error; the terminal is then marked out of use). A chain to ":QXMSLT" that
+// fails ends the same way. The report arms no error handler of its own: an
+// error here must not chain to itself.
 //
 // The log line is a record line: the host's date and time, WorkDate, the
 // station, the failing program, ProgramCode, the error code, the line, the
@@ -30,6 +31,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/keys.h"
+#include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -154,6 +156,22 @@ void WaitForReturn()
 
 bool SameName(std::string_view a, std::string_view b) { return qx::UCase(a) == qx::UCase(b); }
 
+// The work on the terminal ends here: the terminal is marked out of use in
+// ":LKFILE", as the selection list's exit does, or its next start would be
+// refused until every terminal is reset. Locks the failing program held stay
+// as they were. Nothing is done without a station or without the file.
+[[noreturn]] void EndTheWork()
+{
+    const qx::ChainCommon& b = qx::Block();
+    const int station = qx::ValInt(b.TerminalNumber);
+    if (b.Filled() && station > 0)
+        qx::TrapAny([&] {
+            if (qx::FileExists(qx::LockFileName("LKFILE"))) qx::MarkTerminal(station, 0);
+        });
+    qx::PrintLine();
+    qx::End(kEndedExit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -202,17 +220,13 @@ int main(int argc, char** argv)
         Show(filled, 16,
              goBack ? "Press RETURN to go back to the selection list: " : "Press RETURN to end: ", true);
         WaitForReturn();
-        if (!goBack) {
-            qx::PrintLine();
-            qx::End(kEndedExit);
-        }
+        if (!goBack) EndTheWork();
         qx::TrapAny([] { qx::Chain(":QXMSLT"); });
         // Only a failed chain comes back here.
         qx::PositionCursorAtAndClearLine(16, 0);
         qx::PositionCursorAt(16, 10);
         qx::Print("The selection list QXMSLT is not installed. Press RETURN to end: ");
         WaitForReturn();
-        qx::PrintLine();
-        qx::End(kEndedExit);
+        EndTheWork();
     });
 }

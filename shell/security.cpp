@@ -15,7 +15,7 @@ bool AskSecurityCode(std::string_view code)
     bool same = true;
     for (char expected : code) {
         const KeyEvent k = ReadKeyEvent();
-        if (k.extended && k.code == kKeyBreak) End();
+        if (k.extended && k.code == kKeyBreak) EndOnBreak();
         Print("\bX\b");
         if (k.extended || k.code != static_cast<unsigned char>(expected)) same = false;
     }

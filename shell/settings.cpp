@@ -104,9 +104,11 @@ bool ReadPrivateFile(const std::string& path, std::string& text, SettingsReport&
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 || st.st_uid != ::geteuid()) {
         ::close(fd);
         r.refused = true;
+        // Two lines: each fits the 80 columns of the terminal.
         r.problems.push_back(std::string(kSettingsFile) +
-                             ": others may read or change it; it must belong to you and be "
-                             "private (chmod 600 " + std::string(kSettingsFile) + ")");
+                             ": others may read or change it, or it is not yours;");
+        r.problems.push_back("  it must belong to you and be private (chmod 600 " +
+                             std::string(kSettingsFile) + ")");
         return false;
     }
     char buf[4096];

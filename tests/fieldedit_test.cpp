@@ -149,6 +149,30 @@ TEST_F(FieldEditor, StoredFieldIsAskedAgainInThePlaceOfTheField)
     EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
 }
 
+// A program started on F1 that switches to the terminal's alternate screen
+// saves the cursor there, which on xterm and most terminals overwrites the
+// place the stored field keeps: a refused answer is still asked again where
+// the field is.
+TEST_F(FieldEditor, StoredFieldIsAskedAgainInPlaceAfterHelpOnTheAlternateScreen)
+{
+    const std::string help = inst.Path("A:QXHELP");
+    inst.WriteFile(help,
+                   "#!/bin/sh\nprintf '\\033[?1049h\\033[20;1H\\033[s\\033[?1049l'\n"
+                   "rm -f \"TMPV$1\"\n");
+    std::filesystem::permissions(help, std::filesystem::perms::owner_all);
+    qxt::Process p = Start("stored", 10);
+    p.Type("A").Press(Key::kF1);
+    ASSERT_TRUE(p.WaitForInput());
+    p.Enter("\"");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: __________") << p.screen().Dump();
+    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 7}));
+    EXPECT_EQ(p.screen().Row(19), "");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
+}
+
 TEST_F(FieldEditor, StoredFieldAskedInLineModeIsAskedAgainOnItsOwnRow)
 {
     // The dialogue printed lines after the last address: the field is asked
@@ -197,6 +221,9 @@ TEST_F(FieldEditor, CtrlCEndsTheProgram)
         p.Type("AB").Press(Key::kCtrlC, d);
         ASSERT_TRUE(p.ExitsWith(0));
         EXPECT_TRUE(Answers().empty());
+        // The line is ended, so the shell's prompt starts on a line of its own.
+        const std::string& out = p.Output();
+        EXPECT_EQ(out.substr(out.size() - 2), "\r\n") << qxt::Printable(out);
     }
 }
 

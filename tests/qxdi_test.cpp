@@ -286,4 +286,81 @@ TEST_F(QxdiTest, The99thDoctorIsAddedAndThenOnlyChangeIsOffered)
     EXPECT_EQ(*inst.ReadFile("A:ZIP"), Rec("\"SPRINGFIELD, IL 62701\"", 30));
 }
 
+// An empty zip list: the pick list's " LIST IS EMPTY " stays on the screen
+// and the zip is asked again.
+TEST_F(QxdiTest, AnEmptyZipListIsToldAndTheZipAskedAgain)
+{
+    inst.InstallProgram("ORVANTES");
+    ASSERT_TRUE(inst.WithLayer([] { qx::CreateEmptyIndexFile("A:ZIPINDX"); }));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    for (const char* a : {"Dr. Jane Roe", "Roe Clinic", "12 Main St"}) ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(p.screen().Contains("Zip Code: _____"));
+    ASSERT_TRUE(Answer(p, ""));
+    EXPECT_EQ(p.screen().Text(7, 32, 15), " LIST IS EMPTY ") << p.Report();
+    EXPECT_TRUE(p.screen().Contains("D) Zip Code: _____"));
+    ASSERT_TRUE(Answer(p, "62701"));  // in the list: no dialogue
+    EXPECT_TRUE(p.screen().Contains("E) Telephone #: _"));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, "N"));
+    Leave(p);
+}
+
+// A full zip list: the doctor program's own wording of the message, nothing
+// written, the zip asked again.
+TEST_F(QxdiTest, AFullZipListIsToldInTheDoctorProgramsWords)
+{
+    block.ListLimit = 1;  // the one zip of the list fills it
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    for (const char* a : {"Dr. Jane Roe", "Roe Clinic", "12 Main St", "90210", "BEVERLY HILLS", "CA"})
+        ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(Answer(p, "Y"));
+    EXPECT_NE(p.Output().find("THE ZIP CODE LIST IS FULL."), std::string::npos) << p.Report();
+    EXPECT_EQ(p.Output().find("THE ZIP CODE LIST IS FULL ("), std::string::npos);
+    EXPECT_TRUE(p.screen().Contains("D) Zip Code: _____"));
+    EXPECT_EQ(*inst.ReadFile("A:ZIP"), Rec("\"SPRINGFIELD, IL 62701\"", 30));
+}
+
+// A zip of other than 5 characters is asked again and never reaches the zip
+// list, from which nothing is ever deleted.
+TEST_F(QxdiTest, AZipOfOtherThanFiveCharactersIsAskedAgain)
+{
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    for (const char* a : {"Dr. Jane Roe", "Roe Clinic", "12 Main St"}) ASSERT_TRUE(Answer(p, a));
+    for (const char* zip : {"9021", "902"}) {
+        SCOPED_TRACE(zip);
+        ASSERT_TRUE(Answer(p, zip));
+        EXPECT_FALSE(p.screen().Contains("Memory Banks")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("D) Zip Code: _____"));
+    }
+    ASSERT_TRUE(Answer(p, "62701"));
+    EXPECT_TRUE(p.screen().Contains("E) Telephone #: _"));
+    EXPECT_EQ(*inst.ReadFile("A:ZIP"), Rec("\"SPRINGFIELD, IL 62701\"", 30));
+}
+
+// F1 at the state prompt of the new-zip dialogue asks help for that prompt;
+// the state field still takes a third character to refuse it.
+TEST_F(QxdiTest, HelpAtTheStatePromptIsForThatPrompt)
+{
+    inst.InstallDouble("QXHELP");
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    for (const char* a : {"Dr. Jane Roe", "Roe Clinic", "12 Main St", "90210", "BEVERLY HILLS"})
+        ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(p.screen().Contains("Enter STATE (2-letters only):   "));
+    p.Press(qxt::Key::kF1);
+    ASSERT_TRUE(Answer(p, "CAL"));
+    EXPECT_TRUE(p.screen().Contains("SORRY, 2 CHARACTERS PLEASE. ")) << p.Report();
+    auto rec = inst.Recorded("QXHELP");
+    ASSERT_TRUE(rec);
+    ASSERT_TRUE(rec->callerState);
+    EXPECT_EQ(rec->callerState->HelpKey, "Enter STATE (2-letters only):   ");
+}
+
 }  // namespace

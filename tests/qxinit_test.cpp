@@ -1,5 +1,6 @@
 // QXINIT driven through its dialogue: the SYSPAR it writes, byte for byte,
 // the answers it refuses and the answers an empty line keeps.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ Script Timing(const std::string& f) { return {{"Enter the new value:", f}}; }
 Script Limit(const std::string& l) { return {{"Enter the new limit (32000 max):", l}}; }
 Script Printer(const std::string& c) { return {{"Which PRINTER DRIVER do you want:", c}}; }
 // Seven drive answers (types 1-6, floppy), then the confirmation.
-Script Drives(const std::vector<std::string>& d = std::vector<std::string>(7), const std::string& ok = "")
+Script Drives(const std::vector<std::string>& d = std::vector<std::string>(7), const std::string& ok = "Y")
 {
     Script s;
     for (int t = 0; t < 6; ++t) s.push_back({"Enter DRIVE for type " + std::to_string(t + 1) + " files:", d[t]});
@@ -114,13 +115,13 @@ TEST(Qxinit, WritesSysparByteForByteAndEnterAloneKeepsIt)
                 "\"" + esc + "[2J\",\"" + esc + "[0J\",\"ANSI\",1,1,\"" + esc + "[7m\",\"" + esc +
                     "[0m\",1,\"\",\"\",\"\"",
                 "0,0,0,0,27,9,27,11,0,12,0,0,0,0,0,0,0")},
-        {"first run, CP/M-86 colours white on blue, serial printer, drives asked twice",
+        {"first run, CP/M-86 colours white on blue, serial printer, drives asked again on N and on RETURN",
          std::nullopt,
          Cat({Intro(), Terminal("8"), {{"Do you want to use COLOR? (Y/N)", "Y"}},
               {{"Enter FOREGROUND color:", "9"}, {"Enter FOREGROUND color:", "8"},
                {"Enter BACKGROUND color:", "5"}},
               Timing("5.5"), Limit(""), Printer("1"), Drives({"c", "", "", "", "", "", ""}, "N"),
-              Drives()}),
+              Drives(std::vector<std::string>(7), ""), Drives()}),
          Syspar(R"("C","A","A","A","A","A","A",1,"","","",0,32000,0)",
                 "\"" + esc + "E\",\"" + esc + "J\",\"" + esc + "Y\",32,32,\"" + esc + "p\",\"" + esc +
                     "q\",1,\"" + esc + "b7\",\"" + esc + "c1\",\"" + esc + "b7" + esc + "c0\"",
@@ -234,6 +235,49 @@ TEST(Qxinit, TimingFactorIsAFiniteNumber)
     }
 }
 
+// A factor set far too large (hours of pause) can be corrected: a key ends
+// the timing message at once and is the first of the answer.
+TEST(Qxinit, AKeyEndsTheTimingMessage)
+{
+    qxt::Installation inst(std::vector<std::string>{"QXINIT"});
+    inst.WriteFile("SYSPAR", Syspar(R"("A","B","C","D","E","F","G",2,"PL","123","PL,RN,AC",3,750,1)",
+                                    "\"\",\"\",\"ANSI\",1,1,\"\",\"\",1,\"\",\"\",\"\"",
+                                    "0,17,0,19,0,20,0,18,0,12,27,50,0,0,0,0,10000000"));
+    qxt::Process p = inst.Start("QXINIT");
+    for (const Step& s : Cat({Intro(), Terminal("")})) {
+        ASSERT_TRUE(p.WaitFor(s.prompt));
+        p.Enter(s.keys);
+    }
+    ASSERT_TRUE(p.WaitFor("Catch me if you can"));
+    p.Enter("300");
+    ASSERT_TRUE(p.WaitFor("Enter the new limit (32000 max):"));
+    for (const Step& s : Cat({Limit(""), Printer(""), Drives()})) {
+        ASSERT_TRUE(p.WaitForInput());
+        p.Enter(s.keys);
+    }
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto params = Params(inst);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->timingFactor, 300);
+}
+
+// SYSPAR that cannot be written is said so, and the old one stays.
+TEST(Qxinit, ASysparThatCannotBeWrittenIsSaid)
+{
+    qxt::Installation inst(std::vector<std::string>{"QXINIT"});
+    inst.WriteFile("SYSPAR", kFixture);
+    std::filesystem::create_directory(inst.Path("SYSPAR.$$$"));  // the new file cannot be made
+    qxt::Process p = inst.Start("QXINIT");
+    for (const Step& s : EnterOnly()) {
+        ASSERT_TRUE(p.WaitForInput());
+        p.Enter(s.keys);
+    }
+    ASSERT_TRUE(p.ExitsWith(1));
+    EXPECT_TRUE(p.screen().Contains("SYSPAR COULD NOT BE WRITTEN (ERROR ")) << p.Report();
+    EXPECT_FALSE(p.screen().Contains("YOUR SYSTEM IS NOW INITIALIZED")) << p.Report();
+    EXPECT_EQ(inst.ReadFile("SYSPAR"), kFixture);
+}
+
 TEST(Qxinit, AnsiTerminalTakesTheHomePositionAsBothOffsets)
 {
     struct Case {
@@ -270,6 +314,25 @@ TEST(Qxinit, EmptySysparIsAFirstRunAndEnterTakesTheAnsiTerminal)
     qx::ApplyTerminalPreset(ansi, qx::kAnsiPreset, 1);
     ansi.timingFactor = 0;
     EXPECT_EQ(*p, ansi);
+}
+
+// A SYSPAR cut after its first record is no SYSPAR to keep: RETURN at the
+// terminal takes the ANSI terminal (not the empty driver of a missing
+// record), and the drives it held are kept.
+TEST(Qxinit, ADamagedSysparIsWrittenAgainFromTheAnswers)
+{
+    qxt::Installation inst(std::vector<std::string>{"QXINIT"});
+    inst.WriteFile("SYSPAR", kFixture.substr(0, 252));
+    const auto seen = RunInit(inst, Cat({Intro(), Terminal(""), {{"What is the HOME POSITION of your screen?", "1"}},
+                                         {{"Do you want to use COLOR? (Y/N)", ""}}, Timing(""), Limit(""),
+                                         Printer(""), Drives()}));
+    EXPECT_TRUE(Saw(seen, "SYSPAR IS DAMAGED: IT WILL BE WRITTEN AGAIN FROM YOUR ANSWERS"));
+    auto p = Params(inst);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->cursorLeadIn, "ANSI");
+    EXPECT_EQ(p->clearScreen, "\x1b[2J");
+    EXPECT_EQ(p->drives[6], "G");
+    EXPECT_EQ(p->listLimit, 750);
 }
 
 }  // namespace

@@ -461,6 +461,28 @@ TEST(SelectionList, TutorToggleRunsTheTutorialWithoutRedrawing)
     EXPECT_EQ(rec->block.TutorialMode, 2);
 }
 
+// The version and the free-memory figure stand on row 2 where the tutorial
+// mark goes; the toggle must not leave pieces of them beside it.
+TEST(SelectionList, TutorToggleAfterVersionOrMemoryLeavesRowTwoClean)
+{
+    for (const char* shown : {"VER", "DUMP"}) {
+        SCOPED_TRACE(shown);
+        Menu m;
+        m.inst.InstallDouble("QXTUTOR");
+        auto p = m.Start(Station("1"));
+        p.Enter(shown);
+        ASSERT_TRUE(p.WaitForInput());
+        p.Enter("TUTOR");
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Text(2, 31, 29), "   Tutorial" + std::string(18, ' '));
+        p.Enter("TUTOR");
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Text(2, 31, 29), std::string(29, ' '));
+        EXPECT_EQ(p.screen().Text(2, 60, 16), " Date: 12/31/26 ");
+        m.Leave(p);
+    }
+}
+
 TEST(SelectionList, TutorialMarkShownWhenTheModeIsOn)
 {
     Menu m;
@@ -518,6 +540,42 @@ TEST(SelectionList, ExitFreesTheTerminal)
         ASSERT_TRUE(lk);
         EXPECT_EQ(*lk, Rec("1", 10) + Rec("0", 10) + Rec("1", 10));
     }
+}
+
+// Ctrl-C at the menu ends the work as EX does: a terminal left marked in use
+// could not be started again.
+TEST(SelectionList, CtrlCAtTheMenuFreesTheTerminal)
+{
+    for (const char* before : {"", "SC"}) {  // at the menu, in the system-command loop
+        SCOPED_TRACE(before);
+        Menu m;
+        auto p = m.Start(Station("2"), {{"COMSPEC", "/bin/sh"}});
+        if (*before) {
+            p.Enter(before);
+            ASSERT_TRUE(p.WaitFor("Enter command: "));
+        }
+        p.Type("A");
+        p.Press(qxt::Key::kCtrlC);
+        ASSERT_TRUE(p.ExitsWith(0));
+        auto lk = m.inst.ReadFile("A:LKFILE");
+        ASSERT_TRUE(lk);
+        EXPECT_EQ(*lk, Rec("1", 10) + Rec("0", 10) + Rec("1", 10));
+    }
+}
+
+// What comes on the terminal after the exit must not land among the menu's
+// lines.
+TEST(SelectionList, ExitClearsTheMenuAway)
+{
+    Menu m;
+    auto p = m.Start(Station("1"), {{"COMSPEC", "/bin/sh"}});
+    m.Leave(p);
+    for (int row = 0; row < qxt::Screen::kRows; ++row) EXPECT_EQ(p.screen().Row(row), "") << row;
+    // A terminal's clear-screen sequence need not home the cursor: the exit does.
+    const std::string& out = p.Output();
+    const std::size_t cleared = out.rfind(qxt::DefaultBlock().ClearScreenSeq);
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_NE(out.find(At(0, 0), cleared), std::string::npos);
 }
 
 TEST(SelectionList, AProgramNotInstalledGoesToTheErrorReport)

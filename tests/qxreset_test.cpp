@@ -112,11 +112,18 @@ TEST(QxReset, LeavesAMissingNotesFileMissing)
 
 TEST(QxReset, WithoutSysparSaysSoAndChangesNothing)
 {
-    Installation inst(std::vector<std::string>{"QXRESET"});
-    qxt::Process p = inst.Start("QXRESET", Tail({"2"}));
-    ASSERT_TRUE(p.ExitsWith(1));
-    EXPECT_TRUE(p.screen().Contains("SYSPAR NOT FOUND")) << p.Report();
-    EXPECT_EQ(inst.Files("A"), std::vector<std::string>{"QXRESET"});
+    // Missing, or there but holding no record that can be read.
+    for (const char* syspar : {"", "\x01\x02 not a record"}) {
+        SCOPED_TRACE(syspar);
+        Installation inst(std::vector<std::string>{"QXRESET"});
+        if (*syspar) inst.WriteFile("SYSPAR", syspar);
+        qxt::Process p = inst.Start("QXRESET", Tail({"2"}));
+        ASSERT_TRUE(p.ExitsWith(1));
+        EXPECT_TRUE(p.screen().Contains(*syspar ? "SYSPAR IS DAMAGED - RUN QXINIT TO WRITE IT AGAIN"
+                                                : "SYSPAR NOT FOUND"))
+            << p.Report();
+        EXPECT_EQ(inst.Files("A"), std::vector<std::string>{"QXRESET"});
+    }
 }
 
 }  // namespace

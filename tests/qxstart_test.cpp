@@ -161,10 +161,13 @@ TEST(QxStart, RefusesAStationAlreadyInUse)
     StartInstallation s;
     WriteSyspar(s.inst);
     WritePracticeFiles(s.inst);
+    WriteSettings(s.inst, "Terminals=2\n");
     s.inst.WriteFile("B:LKFILE", Records({"0", "1"}, 10));
     qxt::Process p = s.Start({"2"});
     ASSERT_TRUE(p.ExitsWith(1));
     EXPECT_TRUE(p.screen().Contains("TERMINAL # 2 IS ALREADY IN USE.")) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("(When nobody works on it, QXRESET marks every terminal out of use.)"))
+        << p.Report();
     EXPECT_FALSE(s.inst.Recorded("QXMSLT"));
     EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), Records({"0", "1"}, 10));
 }
@@ -177,28 +180,36 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
         bool syspar, files;
         std::string settings;
         mode_t mode;
-        std::string message;
+        std::vector<std::string> messages;  // each on one row of the screen
     };
     const std::vector<Case> cases = {
-        {"no station", {}, true, true, "", 0600, "Usage: QXSTART station-number"},
-        {"station not a number", {"x1"}, true, true, "", 0600, "Usage: QXSTART station-number"},
-        {"station 0", {"0"}, true, true, "", 0600, "Usage: QXSTART station-number"},
-        {"no SYSPAR", {"1"}, false, true, "", 0600, "SYSPAR not found: run QXINIT"},
-        {"no practice files", {"1"}, true, false, "", 0600, "B:NOTES is missing: run QXNEWINS"},
+        {"no station", {}, true, true, "", 0600, {"Usage: QXSTART station-number"}},
+        {"station not a number", {"x1"}, true, true, "", 0600, {"Usage: QXSTART station-number"}},
+        {"station 0", {"0"}, true, true, "", 0600, {"Usage: QXSTART station-number"}},
+        {"no SYSPAR", {"1"}, false, true, "", 0600, {"SYSPAR not found: run QXINIT"}},
+        {"SYSPAR cut after record 1", {"1"}, false, true, "", 0600,
+         {"SYSPAR is damaged (1 of its 3 records can be read): run QXINIT to write it again"}},
+        {"no practice files", {"1"}, true, false, "", 0600, {"B:NOTES is missing: run QXNEWINS"}},
         {"settings readable by others", {"1"}, true, true, "SecurityCode=X\n", 0644,
-         "QXSTART does not start until SETTINGS is private"},
+         {"QXSTART does not start until SETTINGS is private", "be private (chmod 600 SETTINGS)"}},
         {"station beyond the terminals", {"3"}, true, true, "Terminals=2\n", 0600,
-         "Terminal 3 is not one of the 2 terminals of SETTINGS"},
+         {"Terminal 3 is above the number of terminals of SETTINGS (Terminals=2)"}},
+        {"a second station on a single-user installation", {"2"}, true, true, "Terminals=1\n", 0600,
+         {"Terminal 2 is above the number of terminals of SETTINGS (Terminals=1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartInstallation s;
         if (c.syspar) WriteSyspar(s.inst);
+        if (c.what == "SYSPAR cut after record 1") {
+            WriteSyspar(s.inst);
+            s.inst.WriteFile("SYSPAR", s.inst.ReadFile("SYSPAR")->substr(0, 252));
+        }
         if (c.files) WritePracticeFiles(s.inst);
         if (!c.settings.empty()) WriteSettings(s.inst, c.settings, c.mode);
         qxt::Process p = s.Start(c.args);
         ASSERT_TRUE(p.ExitsWith(1));
-        EXPECT_TRUE(p.screen().Contains(c.message)) << p.Report();
+        for (const std::string& m : c.messages) EXPECT_TRUE(p.screen().Contains(m)) << p.Report();
         EXPECT_FALSE(s.inst.Recorded("QXMSLT"));
         EXPECT_FALSE(s.inst.Exists("B:LKFILE"));
     }

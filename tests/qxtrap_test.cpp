@@ -133,6 +133,22 @@ TEST(ErrorReport, DoesNotLoopWhenTheSelectionListFails)
     EXPECT_EQ(Lines(inst.ReadFile("A:ERRORLOG").value_or("")).size(), 1u);
 }
 
+// When the report ends the work on the terminal, the terminal is out of use
+// again: its next start is not refused.
+TEST(ErrorReport, EndingTheWorkFreesTheTerminal)
+{
+    Installation inst(std::vector<std::string>{"QXTRAP"});
+    inst.InstallTestProgram("ERRPROBE", "QXMSLT");
+    const std::string inUse = qxt::FixedRecord("1", 10);
+    inst.WriteFile("A:LKFILE", inUse + inUse + inUse + inUse + inUse);
+    auto p = inst.Start("QXMSLT", Failing({}));  // station 4
+    ASSERT_TRUE(p.WaitFor("Press RETURN to end:"));
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(3));
+    EXPECT_EQ(inst.ReadFile("A:LKFILE").value_or(""),
+              inUse + inUse + inUse + qxt::FixedRecord("0", 10) + inUse);
+}
+
 TEST(ErrorReport, EndsWhenTheSelectionListIsMissing)
 {
     // The failing program's chain to the selection list is what failed.
