@@ -126,7 +126,9 @@ FieldAnswer RunField(std::string_view prompt, int width, int shown = 0)
                 answer.pop_back();
                 typed = answer;
                 const bool inField = width == 0 && answer.size() < static_cast<std::size_t>(shown);
-                Print("\b" + (inField ? std::string("_") : fill) + "\b");
+                Print("\b");
+                Print(inField ? std::string_view("_") : std::string_view(fill));
+                Print("\b");
             }
             continue;
         }

@@ -121,7 +121,7 @@ void ChangeDirectory(std::string arg)
             qx::PrintLine("Invalid drive specification");
             return;
         }
-        if (arg.empty()) arg = "/";
+        if (arg.empty()) arg.assign(1, '/');
     }
     std::string target;
     if (!arg.empty() && arg[0] == '/')
