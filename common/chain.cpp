@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,7 @@ bool LoadCommonBlockFromEnvironment()
         off_t off = 0;
         for (;;) {
             ssize_t n = ::pread(fd, buf, sizeof buf, off);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             data.append(buf, static_cast<std::size_t>(n));
             off += n;
@@ -245,25 +247,31 @@ void Chain(std::string_view name, Loc loc)
         SetChainMissingProgram(shortName);
         Raise(kChainErrorCode, 0, loc);
     }
-    Flush();
-    if (PrinterIsOn()) PrinterOff();
-    CloseAllFiles();
+    // The block goes to a memory file first: when that fails, the program
+    // goes on as it was, its files open and the keys typed ahead kept.
     int fd = ::memfd_create("qxcommon", 0);
     if (fd < 0) Raise(kChainErrorCode, 0, loc);
     const std::string ahead = TakeUnreadInput();
+    auto putBack = [&ahead] {
+        for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)
+            UnreadInputByte(static_cast<unsigned char>(*it));
+    };
     std::string data = EncodeCommonBlock(g_block, ProgramName(), g_pendingMissing, ahead);
     if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
         ::close(fd);
+        putBack();
         Raise(kChainErrorCode, 0, loc);
     }
+    Flush();
+    if (PrinterIsOn()) PrinterOff();
+    CloseAllFiles();
     std::string env = "fd:" + std::to_string(fd);
     ::setenv("QX_COMMON", env.c_str(), 1);
     TerminalRestore();
     char* argv[] = {shortName.data(), nullptr};
     ::execv(path.c_str(), argv);
     // Not started: undo and report.
-    for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)
-        UnreadInputByte(static_cast<unsigned char>(*it));
+    putBack();
     ::unsetenv("QX_COMMON");
     ::close(fd);
     TerminalRawMode();
@@ -286,6 +294,7 @@ void WriteCallerState(const CallerStateRecord& r, Loc loc)
     }
     int f = FreeFileNumber(loc);
     CreateRecordFile(name, 0, f, 1, 0, loc);
+    FileCloser guard(f);  // a failed write does not keep the file number
     WriteLine(f, kCallerStateTypes,
               {b.WorkDate, b.SecurityCode, b.FollowUpPrompts, b.ErrorLine, b.TransferInt2,
                b.TransferInt3, b.TransferInt4, b.Reserved8, b.ErrorCode, b.TransferText1,

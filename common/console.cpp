@@ -1,6 +1,9 @@
 // Console output (screen or printer channel) and line and key input.
 #include "common/console.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,6 +34,33 @@ bool g_printerIsPipe = false;
 int g_pendingExtended = -1;
 
 Channel& Current() { return g_printerOn ? g_printer : g_screen; }
+
+// Runs `f` (a write to or the close of the printer command) with SIGPIPE
+// held back: a command that has ended, or never reads, makes the write fail
+// like a printer that is off line instead of killing the program with its
+// terminal still in raw mode. A SIGPIPE the write raised is taken away
+// before the signal mask is restored.
+template <class F>
+void WithoutSigpipe(F&& f)
+{
+    sigset_t pipe, old, pending;
+    ::sigemptyset(&pipe);
+    ::sigaddset(&pipe, SIGPIPE);
+    ::sigemptyset(&pending);
+    ::sigpending(&pending);
+    const bool alreadyPending = ::sigismember(&pending, SIGPIPE) == 1;
+    ::sigprocmask(SIG_BLOCK, &pipe, &old);
+    f();
+    if (!alreadyPending) {
+        ::sigemptyset(&pending);
+        if (::sigpending(&pending) == 0 && ::sigismember(&pending, SIGPIPE) == 1) {
+            const struct timespec none{};
+            while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 void OpenPrinter()
 {
@@ -86,8 +116,14 @@ void Flush()
     if (!g_printer.pending.empty()) {
         OpenPrinter();
         if (g_printerFile) {
-            std::fwrite(g_printer.pending.data(), 1, g_printer.pending.size(), g_printerFile);
-            std::fflush(g_printerFile);
+            auto write = [] {
+                std::fwrite(g_printer.pending.data(), 1, g_printer.pending.size(), g_printerFile);
+                std::fflush(g_printerFile);
+            };
+            if (g_printerIsPipe)
+                WithoutSigpipe(write);
+            else
+                write();
         }
         g_printer.pending.clear();
     }
@@ -153,7 +189,7 @@ void PrinterOff()
     g_printerOn = false;
     if (g_printerFile) {
         if (g_printerIsPipe)
-            ::pclose(g_printerFile);
+            WithoutSigpipe([] { ::pclose(g_printerFile); });
         else
             std::fclose(g_printerFile);
         g_printerFile = nullptr;

@@ -17,8 +17,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -38,6 +40,9 @@ struct Slot {
     std::string path;
     int fd = -1;
     int reclen = 0;
+    // The highest record number whose bytes lie inside the range of a file
+    // offset; a higher one would wrap round onto another record.
+    long lastRecord = 0;
     // Sequential buffer: bytes [0, count) belong at file offset bufStart.
     std::vector<char> buf;
     long long bufStart = 0;
@@ -152,6 +157,9 @@ struct SeqSource {
 // the caller turns it into "RE" or "EF".
 struct PastEnd {};
 struct EndOfData {};
+// A string field longer than a string value holds ("SL"); thrown as soon as
+// it is, so a field without an end in a huge file never fills memory.
+struct TooLong {};
 
 template <class Src>
 void EndOfLine(Src& src)
@@ -172,6 +180,7 @@ void DecodeOne(Src& src, char letter, const Out& out)
             if (c == '"') {
                 std::size_t end = src.i;
                 while (end < src.v.size() && src.v[end] != '"' && src.v[end] != '\r') ++end;
+                if (end - src.i > kMaxString) throw TooLong{};
                 v.assign(src.v.substr(src.i, end - src.i));
                 src.i = end;
             }
@@ -185,6 +194,7 @@ void DecodeOne(Src& src, char letter, const Out& out)
                     out.SetString(std::move(v));
                     return;
                 }
+                if (v.size() == kMaxString) throw TooLong{};
                 v += static_cast<char>(c);
             }
             if (c == '"') {
@@ -207,6 +217,7 @@ void DecodeOne(Src& src, char letter, const Out& out)
                     EndOfLine(src);
                     break;
                 }
+                if (v.size() == kMaxString) throw TooLong{};
                 v += static_cast<char>(c);
                 c = src.get();
                 if (c < 0) break;
@@ -268,6 +279,8 @@ bool DecodeAll(Src& src, std::string_view types, std::initializer_list<Out> vars
             return false;
         } catch (const EndOfData&) {
             Fail("EF", fileNo, loc);
+        } catch (const TooLong&) {
+            Fail("SL", fileNo, loc);
         }
         ++v;
     }
@@ -311,6 +324,8 @@ void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, bo
     s.path = std::move(path);
     s.fd = fd;
     s.reclen = reclen;
+    s.lastRecord = reclen == 0 ? 0 : static_cast<long>(std::min<long long>(
+        LONG_MAX, (std::numeric_limits<off_t>::max() - reclen) / reclen + 1));
     s.buf.assign(reclen == 0 ? kSeqBuffer : 0, '\0');
 }
 
@@ -323,11 +338,13 @@ Slot& CheckFixed(int fileNo, long k, const Loc& loc)
 }
 
 // Pads the encoded text in s.rec to the record length and writes record k.
+// A record beyond the largest file offset cannot be reached: "DW".
 void WriteFixed(Slot& s, int fileNo, long k, const Loc& loc)
 {
     const std::size_t n = static_cast<std::size_t>(s.reclen);
     std::string& text = s.rec;
     if (n < 2 || text.size() > n - 2) Fail("ER", fileNo, loc);
+    if (k > s.lastRecord) Fail("DW", fileNo, loc);
     text.resize(n - 2, ' ');
     text += "\r\n";
     if (!WriteAll(s.fd, text.data(), n, static_cast<long long>(k - 1) * s.reclen))
@@ -335,9 +352,11 @@ void WriteFixed(Slot& s, int fileNo, long k, const Loc& loc)
 }
 
 // Reads record k whole into s.rec; raises "EF" when it is missing or
-// incomplete. The slot's buffer is reused so a read allocates nothing.
+// incomplete (or beyond any file). The slot's buffer is reused so a read
+// allocates nothing.
 std::string_view ReadFixed(Slot& s, int fileNo, long k, const Loc& loc)
 {
+    if (k > s.lastRecord) Fail("EF", fileNo, loc);
     std::string& rec = s.rec;
     rec.resize(static_cast<std::size_t>(s.reclen));
     ssize_t r = ReadFull(s.fd, rec.data(), rec.size(), static_cast<long long>(k - 1) * s.reclen);

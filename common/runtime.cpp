@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "common/chain.h"
@@ -44,17 +45,19 @@ Handler g_handler;
     }
     b.ErrorLine = e.line();
     if (e.code() != kChainErrorCode) SetChainMissingProgram({});
+    // Chain comes back only by raising; the fallback runs after the catch, so
+    // End does not leave with the chain's error still being handled.
     try {
         Chain(":QXTRAP");
     } catch (const RtError&) {
-        if (h.guarded) {
-            if (PrinterIsOn()) PrinterOff();
-            PrintLine();
-            PrintLine(b.ErrorCode + " ERROR IN LINE " + Str(b.ErrorLine));
-            GetKey();
-        }
-        End(kExitUnhandledError);
     }
+    if (h.guarded) {
+        if (PrinterIsOn()) PrinterOff();
+        PrintLine();
+        PrintLine(b.ErrorCode + " ERROR IN LINE " + Str(b.ErrorLine));
+        GetKey();
+    }
+    End(kExitUnhandledError);
 }
 
 }  // namespace
@@ -74,11 +77,18 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
     LoadCommonBlockFromEnvironment();
     SetStation(ValInt(Block().TerminalNumber));
     TerminalRawMode();
+    std::optional<RtError> failed;
     try {
         body();
     } catch (const RtError& e) {
-        if (g_handler.armed) RunProgramErrorHandler(e);
-        UnhandledError(e);
+        failed = e;
+    }
+    // Handled after the catch: the handler and the report leave by exit,
+    // which must not find an exception still being handled (its object would
+    // never be freed).
+    if (failed) {
+        if (g_handler.armed) RunProgramErrorHandler(*failed);
+        UnhandledError(*failed);
     }
     End(0);
 }

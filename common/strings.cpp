@@ -55,11 +55,19 @@ const std::string& CheckString(const std::string& s, Loc loc)
 std::string Mid(std::string_view s, long start, long len)
 {
     // The positions start .. start+len-1 that exist (all from start when len
-    // is negative).
-    long n = static_cast<long>(s.size());
-    long first = start < 1 ? 1 : start;
-    long last = len < 0 ? n : (start > n ? n : start + len - 1);
-    if (last > n) last = n;
+    // is negative). The end is worked out so that no sum can overflow, even
+    // for a start or length near the limits of a long.
+    const long n = static_cast<long>(s.size());
+    if (len == 0 || start > n) return {};
+    const long first = start < 1 ? 1 : start;
+    long last = n;
+    if (len > 0) {
+        if (start >= 1)
+            last = len > n - start ? n : start + len - 1;
+        else
+            last = (len - 1) + start;  // len - 1 >= 0 and start <= 0
+        if (last > n) last = n;
+    }
     if (first > last) return {};
     return std::string(s.substr(static_cast<std::size_t>(first - 1),
                                 static_cast<std::size_t>(last - first + 1)));

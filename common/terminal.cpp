@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -16,9 +17,12 @@ namespace qx {
 
 namespace {
 
+// g_saved and g_rawMode are written before the flag that says they hold a
+// mode is set (with a signal fence between), so a handler that sees the flag
+// reads a whole mode.
 struct termios g_saved{};
-bool g_haveSaved = false;
-bool g_raw = false;
+volatile sig_atomic_t g_haveSaved = 0;
+volatile sig_atomic_t g_raw = 0;
 bool g_atexit = false;
 std::deque<int> g_ahead;
 
@@ -91,7 +95,8 @@ void TerminalRawMode()
     if (g_raw || !InputIsTerminal()) return;
     if (!g_haveSaved) {
         if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
-        g_haveSaved = true;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g_haveSaved = 1;
     }
     if (!g_atexit) {
         std::atexit(TerminalRestore);
@@ -103,14 +108,15 @@ void TerminalRawMode()
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    g_rawMode = t;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_raw = true;
+    g_rawMode = t;  // g_raw is 0 here: no handler reads it meanwhile
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_raw = 1;
 }
 
 void TerminalRestore()
 {
     if (g_raw && g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
-    g_raw = false;
+    g_raw = 0;
 }
 
 int ReadInputByte(int timeoutMs)
@@ -131,6 +137,14 @@ int ReadInputByte(int timeoutMs)
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Input left non-blocking by whoever started us: nothing yet is
+            // not the end of input; wait for it (or for the time-out).
+            struct pollfd p{STDIN_FILENO, POLLIN, 0};
+            int r = ::poll(&p, 1, timeoutMs);
+            if (r == 0) return kReadTimeout;
+            continue;
+        }
         return kReadEnd;
     }
 }
@@ -159,6 +173,12 @@ void WriteOutput(std::string_view bytes)
     while (n > 0) {
         ssize_t w = ::write(STDOUT_FILENO, p, n);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A non-blocking output that is full for the moment.
+            struct pollfd q{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&q, 1, -1) >= 0 || errno == EINTR) continue;
+            return;
+        }
         if (w <= 0) return;
         p += w;
         n -= static_cast<std::size_t>(w);
@@ -168,8 +188,10 @@ void WriteOutput(std::string_view bytes)
 void SetOutputOnFatalSignal(std::string_view bytes)
 {
     g_onSignalLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const std::size_t n = std::min(bytes.size(), sizeof g_onSignal - 1);
     std::copy_n(bytes.data(), n, g_onSignal);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g_onSignalLength = static_cast<sig_atomic_t>(n);
 }
 

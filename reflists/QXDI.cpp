@@ -326,7 +326,12 @@ void Run()
         OpenRecordFile(dr::FileName(), dr::kRecordLength, f);
         CloseFile(f);
     }
-    g_count = notes::ReadCounts().doctors;
+    // The number of a new doctor comes from the count: without it (":NOTES"
+    // cut short or record 2 never written) a count taken as 0 would write
+    // the new doctor over doctor 1 and zero his totals.
+    const notes::Counts counts = notes::ReadCounts();
+    if (!counts.present) Raise("EF");
+    g_count = counts.doctors;
     if (g_count < 0) g_count = 0;
     if (g_count > dr::kMaxDoctors) g_count = dr::kMaxDoctors;
 

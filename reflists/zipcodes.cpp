@@ -53,6 +53,13 @@ bool UsableZip(std::string_view zip)
     return !zip.empty();
 }
 
+// Entries of the index as its header counts them; -1 when it cannot be read.
+int IndexEntryCount(const std::string& index)
+{
+    IndexFile ix;
+    return ix.Open(index) ? ix.EntryCount() : -1;
+}
+
 int ZipListLimit()
 {
     int limit = Block().ListLimit;
@@ -225,6 +232,7 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
     FileCloser guard{f};
 
     int at = 0;
+    int listed = 0;  // the lines before `at` that belong in the index
     std::string line;
     for (int r = 1; r <= limit; ++r) {
         if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}); })) {
@@ -235,6 +243,7 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
             cityLine = line;
             return r;
         }
+        if (!Trim(line).empty()) ++listed;
     }
     if (at == 0) {
         StartLine();
@@ -253,9 +262,13 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
 
     // An index that is missing or cannot take the entry is rebuilt from the
     // list, which now holds the new line; so is the index of a list that had
-    // to be created, whose entries name records that no longer exist.
+    // to be created, whose entries name records that no longer exist. Zips
+    // are never deleted, so the index holds one entry for every line of the
+    // list: one that holds another number is out of step (an add stopped
+    // between the line and its entry) and is rebuilt too, else the lines it
+    // lacks would stay missing from the pick list.
     bool indexed = false;
-    if (!created) {
+    if (!created && IndexEntryCount(CodeListFile(kZipIndexFile)) == listed) {
         try {
             indexed = InsertIndexEntry(CodeListFile(kZipIndexFile), cityLine, at);
         } catch (const RtError&) {

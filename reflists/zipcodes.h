@@ -96,8 +96,9 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how = {});
 // station has added the zip meanwhile, `cityLine` becomes that record's line
 // and nothing is written. When the list already holds ListLimit records the
 // full message is shown (worded as `how` says) and `cityLine` is emptied. A
-// missing ":ZIP" or ":ZIPINDX" is created. Returns the record of the line (0
-// when full).
+// missing ":ZIP" or ":ZIPINDX" is created; an index whose count of entries
+// is not that of the list's lines (an add stopped between the two) is rebuilt
+// from the list. Returns the record of the line (0 when full).
 int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how = {});
 
 }  // namespace qx

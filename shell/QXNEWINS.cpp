@@ -9,13 +9,15 @@
 //   ":LKFILE" with a record 0 for each terminal of SETTINGS;
 //   every lock file with its record 1 "0";
 //   the empty code lists ":RVS", ":ICD", ":DRUGS", ":INSURE", ":ZIP",
-//     ":PROVIDER" and their index files holding only the header (2, 0, "", 0, 0).
+//     ":PROVIDER" and their index files holding only the header (2, 0, "", 0, 0);
+//     a missing or damaged index of a list that holds codes is made from them.
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/chain.h"
 #include "common/console.h"
@@ -141,13 +143,39 @@ void MakeCodeLists()
         if (!list) continue;
         CreateIfMissing(qx::CodeListFile(list->DataName), list->DataRecordLength);
         const std::string index = qx::CodeListFile(list->IndexName);
-        if (qx::FileSize(index) >= qx::kIndexRecordLength) continue;
-        if (qx::FileSize(index) > 0) {
-            qx::PrintLine("  " + index + " holds no whole header: left as it is (QXSRTIDX rebuilds it)");
-            continue;
+        const bool missing = qx::FileSize(index) <= 0;
+        if (!missing) {
+            qx::IndexFile ix;
+            if (ix.Open(index)) continue;
         }
-        qx::CreateEmptyIndexFile(index);
-        Made(index);
+        // An index that is missing, cut short or damaged is made from its
+        // list's own data (empty for an empty list): one left empty beside a
+        // list that holds codes would hide them from every pick list.
+        const qx::RebuildResult r = qx::RebuildIndex(*list);
+        if (missing && r.Entries == 0)
+            Made(index);
+        else
+            Made(index + (missing ? " from " : " again from ") + qx::CodeListFile(list->DataName) +
+                 (missing ? "" : " (its header was damaged)") + ": " + qx::Str(r.Entries) + " entries");
+    }
+}
+
+// Every file made or completed here is opened for writing, even one only
+// looked at: a read-only drive is named before anything is made.
+void CheckWritable()
+{
+    namespace n = qx::notes;
+    const std::string drive = qx::Block().SystemFileDrive;
+    std::vector<std::string> files{n::FileName(), qx::doctors::FileName(), drive + ":LKFILE"};
+    for (std::string_view lock : qx::kLockFiles) files.push_back(drive + ":" + std::string(lock));
+    for (std::string_view code : {"PC", "IC", "DL", "IL", "ZC", "PV"})
+        if (const qx::CodeList* list = qx::FindCodeList(code)) {
+            files.push_back(qx::CodeListFile(list->DataName));
+            files.push_back(qx::CodeListFile(list->IndexName));
+        }
+    if (const qx::Unwritable u = qx::FirstUnwritable(files); !u.name.empty()) {
+        qx::PrintLine(u.name + " cannot be written (" + u.reason + "): nothing was made");
+        qx::End(1);
     }
 }
 
@@ -174,6 +202,7 @@ int main(int argc, char** argv)
 
         qx::CopyToBlock(p, qx::Block());
         MakeDriveDirectories(p);
+        CheckWritable();
         MakeNotes(s.workDate.empty() ? qx::TodayDate() : s.workDate);
         MakeDoctors();
         MakeTerminalFile(s.terminals);

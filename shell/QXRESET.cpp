@@ -3,6 +3,7 @@
 // forms-printing flag of ":NOTES". The number of terminals comes as the
 // command tail or is asked for.
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/locks.h"
@@ -109,6 +110,14 @@ int main(int argc, char** argv)
             qx::End(1);
         }
         qx::Block().SystemFileDrive = drive;
+        // Nothing is reset unless everything can be: a lock left held because
+        // its file is read-only would shut every terminal out of its files.
+        std::vector<std::string> files{drive + ":LKFILE", qx::notes::FileName()};
+        for (std::string_view lock : qx::kLockFiles) files.push_back(drive + ":" + std::string(lock));
+        if (const qx::Unwritable u = qx::FirstUnwritable(files); !u.name.empty()) {
+            qx::PrintLine(u.name + " CANNOT BE WRITTEN (" + u.reason + ") - NOTHING WAS RESET");
+            qx::End(1);
+        }
 
         ResetTerminals(drive, terminals);
         ResetLocks(drive);

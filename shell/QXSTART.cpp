@@ -6,6 +6,7 @@
 // unattended run) it only chains the selection list.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/chain.h"
 #include "common/console.h"
@@ -109,6 +110,22 @@ int main(int argc, char** argv)
             if (!qx::FileExists(b.SystemFileDrive + std::string(needed)))
                 Refuse(b.SystemFileDrive + std::string(needed) +
                        " is missing: run QXNEWINS to make the files of a new installation");
+        // The selection list reads doctor 1 at every start: without that
+        // record it could only end in the error report.
+        if (qx::FileSize(qx::doctors::FileName()) < qx::doctors::kRecordLength)
+            Refuse(qx::doctors::FileName() +
+                   " holds no record of doctor 1: run QXNEWINS to make the files of a new installation");
+        {
+            // The practice files are opened for writing, even to be read: a
+            // read-only drive is named here rather than by an error code.
+            std::vector<std::string> files{b.SystemFileDrive + ":LKFILE", qx::notes::FileName(),
+                                           qx::doctors::FileName()};
+            for (std::string_view lock : qx::kLockFiles)
+                files.push_back(b.SystemFileDrive + ":" + std::string(lock));
+            if (const qx::Unwritable u = qx::FirstUnwritable(files); !u.name.empty())
+                Refuse(u.name + " cannot be written (" + u.reason +
+                       "): the files of the installation must be writable by the user who works on it");
+        }
         b.DoctorCount = qx::notes::ReadDoctorCount();
 
         if (!qx::ClaimTerminal(station)) {

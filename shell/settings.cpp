@@ -146,6 +146,20 @@ bool DriveDirectoryExists(std::string_view drive)
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+Unwritable FirstUnwritable(const std::vector<std::string>& designators)
+{
+    for (const std::string& d : designators) {
+        std::string path = HostPath(d);
+        if (path.empty()) continue;
+        if (::access(path.c_str(), F_OK) != 0) {
+            const auto slash = path.rfind('/');
+            path = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+        }
+        if (::access(path.c_str(), W_OK) != 0) return {d, std::strerror(errno)};
+    }
+    return {};
+}
+
 SettingsReport ReadInstallationSettings()
 {
     SettingsReport r;

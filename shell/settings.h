@@ -60,4 +60,14 @@ bool IsWorkDate(std::string_view d);
 // installation directory.
 bool DriveDirectoryExists(std::string_view drive);
 
+// The first of the files (designators such as "A:LKFILE") that this user
+// cannot write, and why; a file that does not exist counts by its directory.
+// The programs run from the prompt check the files they change before they
+// change any, so that a read-only drive stops them with its name.
+struct Unwritable {
+    std::string name;    // empty when every file can be written
+    std::string reason;  // the system's words, e.g. "Permission denied"
+};
+Unwritable FirstUnwritable(const std::vector<std::string>& designators);
+
 }  // namespace qx

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -87,6 +88,20 @@ TEST(Screen, ScrollsAtTheBottom)
     EXPECT_EQ(s.Row(0), "L1");
     EXPECT_EQ(s.Row(24), "L25");
     EXPECT_EQ(s.Cursor(), (Position{24, 3}));
+}
+
+TEST(Screen, TextTakesAnyLengthAndResetLeavesTheAlternateScreen)
+{
+    Screen s;
+    s.Feed("\x1b[3;5fHello");
+    EXPECT_EQ(s.Text(2, 4, INT_MAX), "Hello" + std::string(71, ' '));
+    EXPECT_EQ(s.Text(2, 79, INT_MAX), " ");
+    // A reset screen is a fresh terminal: leaving an alternate screen shown
+    // before the reset brings nothing back.
+    s.Feed("\x1b[1;1fMAIN\x1b[?1049h");
+    s.Reset();
+    s.Feed("NEW\x1b[?1049l");
+    EXPECT_EQ(s.Row(0), "NEW");
 }
 
 TEST(Screen, FindsTextAndTrimsRows)

@@ -363,4 +363,48 @@ TEST_F(QxdiTest, HelpAtTheStatePromptIsForThatPrompt)
     EXPECT_EQ(rec->callerState->HelpKey, "Enter STATE (2-letters only):   ");
 }
 
+// An add that was stopped after the zip's line was written and before its
+// index entry (the line of CHICAGO): the next add brings the index back in
+// step with the list, so that every zip is in the pick list again.
+TEST_F(QxdiTest, AZipLineLeftOutOfTheIndexByAStoppedAddIsIndexedAtTheNextAdd)
+{
+    inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30) + Rec("\"CHICAGO, IL 60601\"", 30));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "CH"));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(Answer(p, "D"));
+    for (const char* a : {"75001", "DALLAS", "TX", "Y"}) ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(p.screen().Contains("Enter LETTER to be changed: ")) << p.Report();
+    ASSERT_TRUE(Answer(p, ""));
+    Leave(p);
+    EXPECT_EQ(Record("A:ZIP", 3, 30), Rec("\"DALLAS, TX 75001\"", 30));
+    std::vector<int> order;
+    ASSERT_TRUE(inst.WithLayer([&] {
+        qx::IndexFile ix;
+        ASSERT_TRUE(ix.Open("A:ZIPINDX"));
+        for (const qx::IndexPlace& e : ix.KeyOrder()) order.push_back(e.Entry.DataRecord);
+    }));
+    EXPECT_EQ(order, (std::vector<int>{2, 3, 1})) << "CHICAGO, DALLAS, SPRINGFIELD";
+}
+
+// A ":NOTES" without its record 2 gives no count of doctors: the program ends
+// in the error report and never writes a new doctor over doctor 1.
+TEST_F(QxdiTest, WithoutTheDoctorCountNothingIsWritten)
+{
+    for (const std::string& notes : {std::string(), Rec("\"010126\",0", 250)}) {
+        SCOPED_TRACE(notes.size());
+        inst.WriteFile("A:NOTES", notes);
+        const std::string before = *inst.ReadFile("A:DOCTORS");
+        qxt::Process p = Start();
+        ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+        auto rec = inst.Recorded("QXTRAP");
+        ASSERT_TRUE(rec) << p.Report();
+        EXPECT_EQ(rec->block.ErrorCode, "EF");
+        EXPECT_FALSE(p.screen().Contains("AD) Add NEW doctor"));
+        EXPECT_EQ(*inst.ReadFile("A:DOCTORS"), before);
+        EXPECT_EQ(*inst.ReadFile("A:NOTES"), notes);
+    }
+}
+
 }  // namespace

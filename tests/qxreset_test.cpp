@@ -1,5 +1,7 @@
 // QXRESET, the terminal and lock reset, run as a user runs it from the prompt.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -74,7 +76,7 @@ TEST(QxReset, ResetsTerminalsLocksAndTheFormsFlagFromTheCommandTail)
 
     qx::notes::FormsPrinting forms;
     ASSERT_TRUE(inst.WithLayer([&] {
-        qx::Block().SystemFileDrive = "B";
+        qx::Block().SystemFileDrive.assign(1, 'B');
         forms = qx::notes::ReadFormsPrinting();
     }));
     EXPECT_TRUE(forms.present);
@@ -123,6 +125,70 @@ TEST(QxReset, WithoutSysparSaysSoAndChangesNothing)
                                                 : "SYSPAR NOT FOUND"))
             << p.Report();
         EXPECT_EQ(inst.Files("A"), std::vector<std::string>{"QXRESET"});
+    }
+}
+
+// A drive whose files this user cannot write (a read-only copy, files of
+// another user): the programs run from the prompt name the file and change
+// nothing, instead of ending on an error code. As root the programs run as
+// "nobody" (through setpriv) on files that stay root's; otherwise the files
+// are made read-only.
+TEST(QxReset, ADriveThatCannotBeWrittenIsNamedAndNothingIsChanged)
+{
+    const bool root = ::geteuid() == 0;
+    if (root && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to leave root";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"QXRESET", {"2"}, "A:LKFILE CANNOT BE WRITTEN (Permission denied) - NOTHING WAS RESET"},
+        {"QXSTART", {"1"}, "A:LKFILE cannot be written (Permission denied): the files of the installation"},
+        {"QXNEWINS", {}, "A:NOTES cannot be written (Permission denied): nothing was made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Installation inst(std::vector<std::string>{c.program});
+        inst.InstallDouble("QXMSLT");
+        WriteSyspar(inst);
+        inst.WriteFile("SETTINGS", "Terminals=2\n");
+        ASSERT_EQ(::chmod(inst.Path("SETTINGS").c_str(), 0600), 0);
+        inst.WriteFile("A:LKFILE", Records({"1", "0"}));
+        inst.WriteFile("A:NOTES", Records({"\"0101\",5", "2,0"}, 250));
+        inst.WriteFile("A:DOCTORS", Records({"\"DR ONE\""}, 255));
+        for (std::string_view lock : qx::kLockFiles) inst.WriteFile("A:" + std::string(lock), Records({"\"2\""}));
+        const std::vector<std::string> before = inst.Files("A");
+        const auto lkfile = inst.ReadFile("A:LKFILE");
+
+        qxt::RunOptions o;
+        if (root) {
+            // The user's own files are the parameters and settings; the
+            // drive's files stay root's.
+            for (const char* f : {"SYSPAR", "SETTINGS"})
+                ASSERT_EQ(::chown(inst.Path(f).c_str(), 65534, 65534), 0);
+            for (const std::string& d : {inst.Dir(), inst.Path("A:"), inst.Scratch()})
+                ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+            o.path = "/usr/bin/setpriv";
+            o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", inst.Path("A:" + std::string(c.program))};
+        } else {
+            for (const std::string& f : before) {
+                if (f != c.program && f != "QXMSLT") {
+                    ASSERT_EQ(::chmod(inst.Path("A:" + f).c_str(), 0444), 0);
+                }
+            }
+            ASSERT_EQ(::chmod(inst.Path("A:").c_str(), 0555), 0);
+        }
+        o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+        qxt::Process p = inst.Start(c.program, o);
+        ASSERT_TRUE(p.ExitsWith(1)) << p.Report();
+        EXPECT_TRUE(p.screen().Contains(c.message)) << p.Report();
+        EXPECT_FALSE(inst.Recorded("QXMSLT"));
+        if (!root) {
+            ASSERT_EQ(::chmod(inst.Path("A:").c_str(), 0755), 0);
+        }
+        EXPECT_EQ(inst.Files("A"), before);
+        EXPECT_EQ(inst.ReadFile("A:LKFILE"), lkfile);
     }
 }
 

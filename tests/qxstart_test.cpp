@@ -54,7 +54,7 @@ struct StartInstallation {
     {
         int v = -1;
         EXPECT_TRUE(inst.WithLayer([&] {
-            qx::Block().SystemFileDrive = "B";
+            qx::Block().SystemFileDrive.assign(1, 'B');
             v = qx::TerminalInUse(station);
         }));
         return v;
@@ -190,6 +190,8 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
         {"SYSPAR cut after record 1", {"1"}, false, true, "", 0600,
          {"SYSPAR is damaged (1 of its 3 records can be read): run QXINIT to write it again"}},
         {"no practice files", {"1"}, true, false, "", 0600, {"B:NOTES is missing: run QXNEWINS"}},
+        {"doctor file emptied", {"1"}, true, true, "", 0600,
+         {"B:DOCTORS holds no record of doctor 1: run QXNEWINS"}},
         {"settings readable by others", {"1"}, true, true, "SecurityCode=X\n", 0644,
          {"QXSTART does not start until SETTINGS is private", "be private (chmod 600 SETTINGS)"}},
         {"station beyond the terminals", {"3"}, true, true, "Terminals=2\n", 0600,
@@ -206,6 +208,7 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
             s.inst.WriteFile("SYSPAR", s.inst.ReadFile("SYSPAR")->substr(0, 252));
         }
         if (c.files) WritePracticeFiles(s.inst);
+        if (c.what == "doctor file emptied") s.inst.WriteFile("B:DOCTORS", "\"DR ONE\",\"\"");
         if (!c.settings.empty()) WriteSettings(s.inst, c.settings, c.mode);
         qxt::Process p = s.Start(c.args);
         ASSERT_TRUE(p.ExitsWith(1));
@@ -325,6 +328,44 @@ TEST(QxNewIns, NeedsSyspar)
     qxt::Process n = s.inst.Start("QXNEWINS");
     ASSERT_TRUE(n.ExitsWith(1));
     EXPECT_TRUE(n.screen().Contains("SYSPAR not found: run QXINIT")) << n.Report();
+}
+
+// An index cut short (an interrupted copy), with a header that names no index,
+// or missing beside a list that holds codes would shut them out of every pick
+// list: it is made from its list.
+TEST(QxNewIns, MakesAMissingOrDamagedIndexFromItsList)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    const std::string zip = Records({"\"RENO, NV 89501\"", "\"ALBANY, NY 12201\""}, 30);
+    s.inst.WriteFile("B:ZIP", zip);
+    s.inst.WriteFile("B:ZIPINDX", Records({"4,0,\"\",2,3"}, 30).substr(0, 10));
+    s.inst.WriteFile("B:ICDINDX", Records({"0,0,\"\",0,0"}, 30));
+    s.inst.WriteFile("B:DRUGS", Records({"\"D1\",\"ASPIRIN\"", "\"D2\",\"ACETAMINOPHEN\""}, 40));
+    s.inst.DeleteFile("B:DRGINDX");
+    qxt::Process n = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(n.ExitsWith(0));
+    EXPECT_TRUE(n.screen().Contains("made B:ZIPINDX again from B:ZIP (its header was damaged): 2 entries"))
+        << n.Report();
+    EXPECT_TRUE(n.screen().Contains("made B:DRGINDX from B:DRUGS: 2 entries")) << n.Report();
+    EXPECT_EQ(*s.inst.ReadFile("B:ZIP"), zip) << "the list itself is left as it was";
+    std::vector<int> order, drugOrder;
+    int icdEntries = -1;
+    ASSERT_TRUE(s.inst.WithLayer([&] {
+        qx::IndexFile ix;
+        ASSERT_TRUE(ix.Open("B:ZIPINDX"));
+        for (const qx::IndexPlace& e : ix.KeyOrder()) order.push_back(e.Entry.DataRecord);
+        qx::IndexFile icd;
+        ASSERT_TRUE(icd.Open("B:ICDINDX"));
+        icdEntries = icd.EntryCount();
+        qx::IndexFile drugs;
+        ASSERT_TRUE(drugs.Open("B:DRGINDX"));
+        for (const qx::IndexPlace& e : drugs.KeyOrder()) drugOrder.push_back(e.Entry.DataRecord);
+    }));
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_EQ(icdEntries, 0) << "the diagnosis list is empty";
+    EXPECT_EQ(drugOrder, (std::vector<int>{2, 1})) << "ACETAMIN before ASPIRIN";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,11 @@ protected:
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f << bytes;
+    }
+    // A fixed-length record's bytes: text, blanks to length - 2, CR LF.
+    static std::string FixedText(const std::string& text, std::size_t length)
+    {
+        return text + std::string(length - 2 - text.size(), ' ') + "\r\n";
     }
     // The code an operation raises, "" when none.
     template <class F>
@@ -302,6 +308,28 @@ TEST_F(RecFile, ALineLongerThanAStringValueRaisesSl)
     EXPECT_EQ(CodeOf([&] { ReadLine(1, l); }), "SL");
 }
 
+TEST_F(RecFile, AStringFieldLongerThanAStringValueRaisesSl)
+{
+    const std::string most(16380, 'x'), over(16381, 'y');
+    Put("A/S", most + "," + "\"" + most + "\"\r\n" + over + "\r\n\"" + over + "\"\r\n");
+    OpenRecordFile("A:S", 0, 1);
+    std::string a, b;
+    ReadFields(1, "ss", {a, b});
+    EXPECT_EQ(a, most);
+    EXPECT_EQ(b, most);
+    EXPECT_EQ(CodeOf([&] { ReadFields(1, "s", {a}); }), "SL");
+    CloseFile(1);
+    Put("A/Q", "\"" + over + "\"\r\n");
+    OpenRecordFile("A:Q", 0, 1);
+    EXPECT_EQ(CodeOf([&] { ReadFields(1, "s", {a}); }), "SL");
+    CloseFile(1);
+    // A record long enough to hold such a field.
+    Put("A/R", FixedText("\"" + over + "\"", 16400) + FixedText(over, 16400));
+    OpenRecordFile("A:R", 16400, 1);
+    EXPECT_EQ(CodeOf([&] { ReadRecord(1, 1, "s", {a}); }), "SL");
+    EXPECT_EQ(CodeOf([&] { ReadRecord(1, 2, "s", {a}); }), "SL");
+}
+
 TEST_F(RecFile, AReadAfterAWriteDoesNotReadTheWrittenLineBack)
 {
     CreateRecordFile("A:S", 0, 1);
@@ -368,6 +396,24 @@ TEST_F(RecFile, SlotAndOpenErrors)
     EXPECT_EQ(FreeFileNumber(), kMaxFileNumber);
     CloseAndDelete(1);
     EXPECT_FALSE(FileExists("A:X"));
+}
+
+// A record number whose byte offset does not fit in a file offset must not
+// wrap round onto a record near the start of the file.
+TEST_F(RecFile, AHugeRecordNumberNeverReachesAnotherRecord)
+{
+    CreateRecordFile("A:R", 16, 1);
+    WriteRecord(1, 2, "c", {"KEEP"});
+    const long wraps = (1L << 60) + 2;  // (k-1)*16 is 2^64 + 16
+    EXPECT_EQ(CodeOf([&] { WriteRecord(1, wraps, "c", {"LOST"}); }), "DW");
+    EXPECT_EQ(CodeOf([] { WriteRecord(1, LONG_MAX, "c", {"LOST"}); }), "DW");
+    std::string s;
+    EXPECT_EQ(CodeOf([&] { ReadRecord(1, wraps, "s", {s}); }), "EF");
+    EXPECT_EQ(CodeOf([&] { ReadRecord(1, LONG_MAX, "s", {s}); }), "EF");
+    CloseFile(1);
+    const std::string bytes = Bytes("A/R");
+    ASSERT_EQ(bytes.size(), 32u);
+    EXPECT_EQ(bytes.substr(16), "\"KEEP\"" + std::string(8, ' ') + "\r\n");
 }
 
 TEST_F(RecFile, FileTrapsCatchOnlyTheirFileAndTheirCodes)

@@ -162,4 +162,27 @@ TEST(Runtime, PrinterChannelGoesToTheStationsPrinterFile)
     EXPECT_EQ(inst.ReadFile("piped.out").value_or("").substr(0, 10), "to printer");
 }
 
+TEST(Runtime, NonBlockingInputIsWaitedFor)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    auto p = inst.Start("RTPROBE", Probe("nonblocking"));
+    ASSERT_TRUE(p.WaitFor("Type: "));
+    ASSERT_TRUE(p.WaitForInput()) << "an empty input is not its end";
+    p.Enter("abc");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(p.screen().Contains("GOT abc"));
+}
+
+TEST(Runtime, APrinterCommandThatStopsReadingDoesNotEndTheProgram)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    RunOptions o = Probe("printerpipe");
+    o.env = {{"QX_PRINTER", "|true"}};
+    auto p = inst.Start("RTPROBE", o);
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(p.screen().Contains("survived"));
+}
+
 }  // namespace

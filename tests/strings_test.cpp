@@ -1,6 +1,7 @@
 // String functions, number conversions and the value kinds of typed I/O.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ctime>
 #include <string>
 
@@ -21,6 +22,11 @@ TEST(Strings, OutOfRangeArgumentsGiveWhatExists)
     const C mids[] = {{1, 3, "ABC"}, {2, -1, "BCDE"}, {4, 10, "DE"}, {6, 1, ""}, {0, 2, "A"},
                       {-5, -1, "ABCDE"}, {3, 0, ""}, {5, 1, "E"}};
     for (const C& c : mids) EXPECT_EQ(Mid("ABCDE", c.start, c.len), c.out) << c.start << "," << c.len;
+    // A length up to the largest long takes the rest, whatever the start.
+    EXPECT_EQ(Mid("ABCDE", 2, LONG_MAX), "BCDE");
+    EXPECT_EQ(Mid("ABCDE", LONG_MAX, LONG_MAX), "");
+    EXPECT_EQ(Mid("ABCDE", LONG_MIN, LONG_MAX), "");
+    EXPECT_EQ(Mid("ABCDE", LONG_MIN, 0), "");
     EXPECT_EQ(Left("ABC", 5), "ABC");
     EXPECT_EQ(Left("ABC", -1), "");
     EXPECT_EQ(Right("ABC", 2), "BC");

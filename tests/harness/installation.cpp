@@ -54,7 +54,9 @@ struct FieldReader {
         std::string len(d.substr(i, nl - i));
         char* end = nullptr;
         unsigned long n = std::strtoul(len.c_str(), &end, 10);
-        if (len.empty() || *end || d.size() - (nl + 1) < n + 1 || d[nl + 1 + n] != '\n') {
+        // n < room - 1 without n + 1, which a damaged length could overflow.
+        const std::size_t room = d.size() - (nl + 1);
+        if (len.empty() || *end || room == 0 || n > room - 1 || d[nl + 1 + n] != '\n') {
             ok = false;
             return {};
         }

@@ -55,6 +55,9 @@ void Screen::Reset()
     row_ = col_ = 0;
     wrapPending_ = reverse_ = false;
     savedRow_ = savedCol_ = 0;
+    mainCells_.clear();
+    mainRow_ = mainCol_ = 0;
+    alternate_ = false;
     st_ = St::kGround;
     seq_.clear();
     utf8Need_ = 0;
@@ -299,7 +302,8 @@ std::string Screen::Text(int row, int col, int len) const
 {
     std::string out;
     if (row < 0 || row >= kRows || col < 0) return out;
-    for (int c = col; c < kCols && c < col + len; ++c) out.append(At(row, c).b, At(row, c).n);
+    const int end = len < kCols - col ? col + len : kCols;
+    for (int c = col; c < end; ++c) out.append(At(row, c).b, At(row, c).n);
     return out;
 }
 

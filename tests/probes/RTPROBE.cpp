@@ -1,5 +1,7 @@
 // Test-only program: exercises the run-time layer as a program meets it.
 // The command tail chooses the case; lines to check are printed first.
+#include <fcntl.h>
+
 #include <string>
 
 #include "common/chain.h"
@@ -24,6 +26,10 @@ int main(int argc, char** argv)
         } else if (c == "chainmissing") {
             qx::ArmProgramErrorHandler();
             qx::Chain(":QXNOPE");
+        } else if (c == "nonblocking") {
+            // Input left non-blocking by the program's parent.
+            ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
+            qx::PrintLine(qx::InputLine("Type: ") == "abc" ? "GOT abc" : "wrong");
         } else if (c == "input2") {
             int a = -1, b = -1;
             qx::InputFields("? ", "ii", {a, b});
@@ -38,6 +44,13 @@ int main(int argc, char** argv)
         } else if (c == "sl") {
             std::string s(16000, 'x');
             qx::Cat(s, s);
+        } else if (c == "printerpipe") {
+            // More than a pipe holds, so a printer command that reads
+            // nothing is sure to be gone before the last write.
+            qx::PrinterOn();
+            for (int i = 0; i < 100; ++i) qx::PrintLine(std::string(1000, 'x'));
+            qx::PrinterOff();
+            qx::PrintLine("survived");
         } else if (c == "printer") {
             qx::PrintLine("on screen");
             qx::PrinterOn();
