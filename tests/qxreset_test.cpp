@@ -1,4 +1,5 @@
 // QXRESET, the terminal and lock reset, run as a user runs it from the prompt.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,14 @@ TEST(QxReset, ADriveThatCannotBeWrittenIsNamedAndNothingIsChanged)
             // drive's files stay root's.
             for (const char* f : {"SYSPAR", "SETTINGS"})
                 ASSERT_EQ(::chown(inst.Path(f).c_str(), 65534, 65534), 0);
+            // The installed program is a link into the build tree, which
+            // "nobody" may not reach (a checkout in a private home): run a
+            // copy instead.
+            const std::string program = inst.Path("A:" + std::string(c.program));
+            const std::filesystem::path built = std::filesystem::canonical(program);
+            std::filesystem::remove(program);
+            std::filesystem::copy_file(built, program);
+            ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
             for (const std::string& d : {inst.Dir(), inst.Path("A:"), inst.Scratch()})
                 ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
             o.path = "/usr/bin/setpriv";
