@@ -102,10 +102,17 @@ void End(int exitCode)
     std::exit(exitCode);
 }
 
+namespace {
+void (*g_breakEnd)() = nullptr;
+}  // namespace
+
+void SetBreakEnd(void (*end)()) { g_breakEnd = end; }
+
 void EndOnBreak()
 {
     if (PrinterIsOn()) PrinterOff();
     if (Pos() > 1) NewLine();
+    if (g_breakEnd) g_breakEnd();
     End();
 }
 

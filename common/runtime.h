@@ -27,6 +27,9 @@ const std::string& CommandTail();
 // Ctrl-C ends the program (exit code 0); the screen line is ended first, so
 // the shell's prompt starts on a line of its own.
 [[noreturn]] void EndOnBreak();
+// A routine to run instead of the plain end when Ctrl-C ends the program
+// (the selection list frees its terminal); it ends the program itself.
+void SetBreakEnd(void (*end)());
 
 // The unhandled-error report: "Error " + code, then "Line number =" + line
 // when the line is not 0; exit code 3.

@@ -227,44 +227,10 @@ void DrawMenu()
     qx::End(0);
 }
 
-// A line read exactly as typed (F5 types "_ "). The key that ends a program
-// ends the work here as EX does: the terminal must not stay marked in use,
-// or its next start is refused.
-std::string ReadMenuLine(std::string_view prompt = {})
-{
-    qx::Print(prompt);
-    std::string line;
-    for (;;) {
-        const qx::KeyEvent k = qx::ReadKeyEvent();
-        if (k.extended) {
-            if (k.code == qx::kKeyBreak) LeaveMenu();
-            if (k.code == qx::kKeyF5) {
-                line += "_ ";
-                qx::Print("_ ");
-                break;
-            }
-            continue;
-        }
-        if (k.code == 13) break;
-        if (k.code == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                qx::Print("\b \b");
-            }
-            continue;
-        }
-        if (k.code < 32 || k.code == 127 || line.size() >= 255) continue;
-        line += static_cast<char>(k.code);
-        qx::Print(std::string(1, static_cast<char>(k.code)));
-    }
-    qx::NewLine();
-    return line;
-}
-
 std::string ReadAnswer()
 {
     qx::PositionCursorAt(22, 25);
-    return ReadMenuLine();
+    return qx::InputLine({});
 }
 
 // The TUTOR toggle; the tutorial program is told the new mode.
@@ -296,7 +262,7 @@ void SystemCommandLoop()
     qx::PositionCursorAt(21, 0);
     for (;;) {
         qx::NewLine();
-        std::string line = ReadMenuLine("Enter command: ");
+        std::string line = qx::InputLine("Enter command: ");
         if (line.empty()) break;
         qx::RunCommandLine(line);
     }
@@ -394,6 +360,9 @@ void HandleAnswer(std::string answer)
 void Run()
 {
     StartUp();
+    // Ctrl-C at the menu leaves as EX does: the terminal must not stay
+    // marked in use, or its next start is refused.
+    qx::SetBreakEnd(LeaveMenu);
     for (;;) {
         DrawMenu();
         HandleAnswer(ReadAnswer());
