@@ -14,6 +14,7 @@
 
 #include "common/console.h"
 #include "common/recfile.h"
+#include "common/screen.h"
 #include "common/strings.h"
 #include "common/terminal.h"
 
@@ -145,8 +146,10 @@ int StartAndWait(const std::string& path, const std::vector<std::string>& args)
             result = err > 0 ? err : ENOEXEC;
         else if (WIFEXITED(st))
             result = WEXITSTATUS(st);
-        else if (WIFSIGNALED(st))
+        else if (WIFSIGNALED(st)) {
             result = 128 + WTERMSIG(st);
+            RecoverScreenAfterKilledProgram();
+        }
     }
     ::close(report[0]);
     ::sigaction(SIGINT, &oldInt, nullptr);

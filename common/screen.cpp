@@ -106,6 +106,13 @@ void UseAlternateScreen()
     registered = true;
 }
 
+void RecoverScreenAfterKilledProgram()
+{
+    if (g_alternate || Block().CursorLeadIn != "ANSI") return;
+    Flush();
+    WriteOutput("\x1b[?1049l");
+}
+
 void LeaveAlternateScreen()
 {
     if (!g_alternate) return;

@@ -34,5 +34,8 @@ void ShowInputField(std::string_view fill, int width);  // fill x width, then wi
 void UseAlternateScreen();
 // Back on the caller's screen before the end (a last message left for it).
 void LeaveAlternateScreen();
+// After a started program was killed (it could not leave the alternate
+// screen itself): back to this program's screen on an ANSI terminal.
+void RecoverScreenAfterKilledProgram();
 
 }  // namespace qx

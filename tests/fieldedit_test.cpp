@@ -173,6 +173,21 @@ TEST_F(FieldEditor, StoredFieldIsAskedAgainInPlaceAfterHelpOnTheAlternateScreen)
     EXPECT_EQ(Answers(), (Lines{"1|ENTER|Q"}));
 }
 
+// A help program killed on its alternate screen cannot leave it: the field
+// editor brings its own screen back.
+TEST_F(FieldEditor, AKilledHelpProgramLeavesTheFieldOnItsScreen)
+{
+    const std::string help = inst.Path("A:QXHELP");
+    inst.WriteFile(help, "#!/bin/sh\nprintf '\\033[?1049h\\033[2J HELP'\nrm -f \"TMPV$1\"\nkill -9 $$\n");
+    std::filesystem::permissions(help, std::filesystem::perms::owner_all);
+    qxt::Process p = Start("field", 10);
+    p.Type("A").Press(Key::kF1);
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Row(5), " Name: A_________") << p.screen().Dump();
+    p.Enter("").Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+}
+
 TEST_F(FieldEditor, StoredFieldAskedInLineModeIsAskedAgainOnItsOwnRow)
 {
     // The dialogue printed lines after the last address: the field is asked
