@@ -16,7 +16,11 @@ using Events = std::vector<KeyEvent>;
 std::string Show(const Events& ev)
 {
     std::string s;
-    for (const KeyEvent& k : ev) s += (k.extended ? "x" : "c") + std::to_string(k.code) + " ";
+    for (const KeyEvent& k : ev) {
+        s += k.extended ? 'x' : 'c';
+        s += std::to_string(k.code);
+        s += ' ';
+    }
     return s;
 }
 
