@@ -199,11 +199,11 @@ bool LoadCommonBlockFromEnvironment()
 {
     const char* v = std::getenv("QX_COMMON");
     if (!v || !*v) return false;
-    std::string spec(v);
+    std::string source(v);
     ::unsetenv("QX_COMMON");  // programs started from here get no block
     std::string data;
-    if (spec.rfind("fd:", 0) == 0) {
-        int fd = std::atoi(spec.c_str() + 3);
+    if (source.rfind("fd:", 0) == 0) {
+        int fd = std::atoi(source.c_str() + 3);
         if (fd < 3) return false;
         char buf[8192];
         off_t off = 0;
@@ -221,7 +221,7 @@ bool LoadCommonBlockFromEnvironment()
             UnreadInputByte(static_cast<unsigned char>(*it));
         return true;
     }
-    return ReadCommonBlockFile(spec, g_block, &g_chainedFrom, &g_missing);
+    return ReadCommonBlockFile(source, g_block, &g_chainedFrom, &g_missing);
 }
 
 std::string ProgramPath(std::string_view name)

@@ -180,15 +180,15 @@ int RunProgram(std::string_view name, std::string_view argument)
 
 bool CommandInterpreterFound()
 {
-    const char* spec = std::getenv("COMSPEC");
-    return spec && *spec && !FindProgram(spec, true).empty();
+    const char* interpreter = std::getenv("COMSPEC");
+    return interpreter && *interpreter && !FindProgram(interpreter, true).empty();
 }
 
 int RunCommandLine(std::string_view line)
 {
-    const char* spec = std::getenv("COMSPEC");
-    if (!spec || !*spec) return -1;
-    const std::string path = FindProgram(spec, true);
+    const char* interpreter = std::getenv("COMSPEC");
+    if (!interpreter || !*interpreter) return -1;
+    const std::string path = FindProgram(interpreter, true);
     if (path.empty()) return ENOENT;
     if (IsPosixShell(path)) return StartAndWait(path, {"-c", std::string(line)});
     return StartAndWait(path, {"/C " + std::string(line)});

@@ -94,7 +94,7 @@ void ChangeDrive(char letter)
     const char d = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     const std::string root = g_home + "/" + std::string(1, d);
     if (!IsDirectory(root)) {
-        qx::PrintLine("Invalid drive specification");
+        qx::PrintLine("Invalid drive letter");
         return;
     }
     const std::string& within = g_driveDir[static_cast<std::size_t>(d - 'A')];
@@ -118,7 +118,7 @@ void ChangeDirectory(std::string arg)
         d = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
         arg = arg.substr(2);
         if (!IsDirectory(g_home + "/" + std::string(1, d))) {
-            qx::PrintLine("Invalid drive specification");
+            qx::PrintLine("Invalid drive letter");
             return;
         }
         if (arg.empty()) arg.assign(1, '/');
@@ -180,8 +180,8 @@ int main(int argc, char** argv)
         } else {
             qx::PrintLine();
         }
-        const char* spec = std::getenv("COMSPEC");
-        const bool comspecSet = spec && *spec;
+        const char* interpreter = std::getenv("COMSPEC");
+        const bool comspecSet = interpreter && *interpreter;
         const bool haveInterpreter = comspecSet && qx::CommandInterpreterFound();
         std::string err = qx::TrapAny([&] {
             for (;;) {

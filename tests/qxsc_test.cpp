@@ -54,7 +54,7 @@ TEST(QxSc, RunsCommandsAndChangesDriveAndDirectoryItself)
     ASSERT_TRUE(p.WaitFor("Invalid directory"));
     p.Enter("CD \\sub");
     p.Enter("Q:");
-    ASSERT_TRUE(p.WaitFor("Invalid drive specification"));
+    ASSERT_TRUE(p.WaitFor("Invalid drive letter"));
     ASSERT_TRUE(p.WaitForInput());
     EXPECT_EQ(p.screen().Row(p.screen().Cursor().row), "B:\\sub>");
     p.Enter();
