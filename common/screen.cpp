@@ -52,6 +52,12 @@ void PositionCursorAt(int row, int col)
     PositionCursor();
 }
 
+void PrintAt(int row, int col, std::string_view text)
+{
+    PositionCursorAt(row, col);
+    Print(text);
+}
+
 void PositionCursorAtAndClearLine(int row, int col)
 {
     PositionCursorAt(row, col);

@@ -22,6 +22,7 @@ std::string CursorBytes(const ChainCommon& b, int row, int col);
 void PositionCursor();                       // to Cursor()
 void PositionCursorAt(int row, int col);     // sets Cursor(), then moves there
 void PositionCursorAtAndClearLine(int row, int col);  // also clears the line
+void PrintAt(int row, int col, std::string_view text);  // moves there, then prints
 void ClearToEndOfScreen();                   // from Cursor(); "NOCEOS" blanks rows to 22
 void ClearScreen();                          // ClearScreenSeq and a line end
 void ReverseOn();

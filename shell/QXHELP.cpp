@@ -28,24 +28,18 @@ constexpr int kPromptRow = 13, kMessageRow = 14;
 constexpr std::size_t kWidth = qx::help::kShownWidth;
 constexpr std::string_view kOverride = "OVERRIDE";
 
-void At(int row, int col, std::string_view text)
-{
-    qx::PositionCursorAt(row, col);
-    qx::Print(text);
-}
-
 // The inside of the window on one row blanked.
-void BlankInside(int row) { At(row, kLeft + 1, std::string(kCols - 2, ' ')); }
+void BlankInside(int row) { qx::PrintAt(row, kLeft + 1, std::string(kCols - 2, ' ')); }
 
 void DrawWindow()
 {
     qx::ClearScreen();
-    At(0, 0, "UPD-3.4:1/14 ");
+    qx::PrintAt(0, 0, "UPD-3.4:1/14 ");
     const std::string rule = "+" + std::string(kCols - 2, '-') + "+";
     const std::string side = "|" + std::string(kCols - 2, ' ') + "|";
-    At(kTop, kLeft, rule);
-    for (int r = kTop + 1; r < kTop + kRows - 1; ++r) At(r, kLeft, side);
-    At(kTop + kRows - 1, kLeft, rule);
+    qx::PrintAt(kTop, kLeft, rule);
+    for (int r = kTop + 1; r < kTop + kRows - 1; ++r) qx::PrintAt(r, kLeft, side);
+    qx::PrintAt(kTop + kRows - 1, kLeft, rule);
     const std::string title = " VMR HELP SCREEN ";
     qx::PositionCursorAt(kTop, kLeft + (kCols - static_cast<int>(title.size())) / 2);
     qx::ReverseOn();
@@ -65,10 +59,10 @@ void DrawPage(const std::vector<std::string>& lines, std::size_t top)
 {
     for (int i = 0; i < kPageLines; ++i) {
         const std::size_t k = top + static_cast<std::size_t>(i);
-        At(kTextRow + i, kTextCol, k < lines.size() ? Shown(lines[k]) : std::string(kWidth, ' '));
+        qx::PrintAt(kTextRow + i, kTextCol, k < lines.size() ? Shown(lines[k]) : std::string(kWidth, ' '));
     }
-    At(kTextRow, kMarkCol, top > 0 ? "^" : " ");
-    At(kTextRow + kPageLines - 1, kMarkCol, top + kPageLines < lines.size() ? "v" : " ");
+    qx::PrintAt(kTextRow, kMarkCol, top > 0 ? "^" : " ");
+    qx::PrintAt(kTextRow + kPageLines - 1, kMarkCol, top + kPageLines < lines.size() ? "v" : " ");
 }
 
 std::size_t LastPage(std::size_t n) { return n == 0 ? 0 : (n - 1) / kPageLines * kPageLines; }
@@ -92,7 +86,7 @@ bool EditLines(std::vector<std::string>& lines)
     const std::size_t original = lines.size();
     if (lines.empty()) lines.emplace_back();
     BlankInside(kPromptRow);
-    At(kPromptRow, kTextCol, "Press Esc when done");
+    qx::PrintAt(kPromptRow, kTextCol, "Press Esc when done");
     std::size_t cur = 0, top = 0, col = 0;
     bool message = false;
     for (;;) {
@@ -144,7 +138,7 @@ bool EditLines(std::vector<std::string>& lines)
             }
         } else if (k.code == '"') {
             // A quote would cut the line when the file is read back.
-            At(kMessageRow, kTextCol, "DO NOT USE QUOTATION MARKS - ");
+            qx::PrintAt(kMessageRow, kTextCol, "DO NOT USE QUOTATION MARKS - ");
             message = true;
         } else if (k.code >= 32 && k.code < 127 && lines[cur].size() < kWidth) {
             lines[cur].insert(col, 1, static_cast<char>(k.code));
@@ -163,7 +157,7 @@ void Record(const std::string& programCode, const std::string& helpKey,
             const std::vector<std::string>& lines)
 {
     BlankInside(kMessageRow);
-    At(kMessageRow, kTextCol, "Recording text ... ");
+    qx::PrintAt(kMessageRow, kTextCol, "Recording text ... ");
     std::string bytes;
     // Read again, so topics recorded meanwhile on other stations are kept. A
     // file that vanished is written new; one that is there but cannot be read
@@ -174,7 +168,7 @@ void Record(const std::string& programCode, const std::string& helpKey,
             qx::help::ReplaceTopic(qx::help::Split(bytes), programCode, helpKey, lines));
     if (!ok) {
         BlankInside(kMessageRow);
-        At(kMessageRow, kTextCol, "THE HELP TEXT COULD NOT BE RECORDED ");
+        qx::PrintAt(kMessageRow, kTextCol, "THE HELP TEXT COULD NOT BE RECORDED ");
         qx::GetKey();
     }
 }
@@ -187,12 +181,12 @@ void ShowHelp(const std::string& programCode, const std::string& helpKey)
     if (qx::help::ReadHelpFile(bytes))
         topic = qx::help::FindTopic(qx::help::Split(bytes), programCode, helpKey);
     if (topic.text.empty()) {
-        At(kTextRow + 2, kTextCol, "Sorry, no help available at this prompt");
+        qx::PrintAt(kTextRow + 2, kTextCol, "Sorry, no help available at this prompt");
         qx::ReadKeyEvent();
         return;
     }
     std::vector<std::string>& lines = topic.text;
-    At(kPromptRow, kTextCol, "Press Esc to exit");
+    qx::PrintAt(kPromptRow, kTextCol, "Press Esc to exit");
     std::size_t top = 0;
     std::string typed;
     for (;;) {

@@ -32,6 +32,7 @@
 namespace {
 
 using qx::Block;
+using qx::PrintAt;
 
 // Every code the menu dispatches (SC, AD and F1-F3 are handled before it).
 constexpr std::string_view kValidList =
@@ -121,12 +122,6 @@ struct State {
 State g;
 
 bool OnTerminalOne() { return Block().TerminalNumber == "1"; }
-
-void PrintAt(int row, int col, std::string_view text)
-{
-    qx::PositionCursorAt(row, col);
-    qx::Print(text);
-}
 
 void PrintReverseAt(int row, int col, std::string_view text)
 {
