@@ -27,11 +27,7 @@ RunOptions Failing(std::vector<std::string> args)
     return o;
 }
 
-int AnnouncedLine(const qxt::Process& p)
-{
-    auto at = p.Output().find("LINE=");
-    return at == std::string::npos ? -1 : std::stoi(p.Output().substr(at + 5));
-}
+using qxt::AnnouncedLine;
 
 std::vector<std::string> Lines(const std::string& text)
 {

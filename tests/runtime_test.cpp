@@ -17,12 +17,7 @@ RunOptions Probe(const std::string& what, bool withBlock = true)
     return o;
 }
 
-// The line the probe announced before the failing statement.
-int AnnouncedLine(const qxt::Process& p)
-{
-    auto at = p.Output().find("LINE=");
-    return at == std::string::npos ? -1 : std::stoi(p.Output().substr(at + 5));
-}
+using qxt::AnnouncedLine;
 
 TEST(Runtime, UnhandledErrorReportsCodeAndLineAndExitsWith3)
 {

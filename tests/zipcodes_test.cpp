@@ -17,6 +17,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/recfile.h"
+#include "harness/harness.h"
 #include "reflists/codeindex.h"
 #include "reflists/zipcodes.h"
 
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Rec(const std::string& text, int n)
-{
-    std::string r = text;
-    r.resize(static_cast<std::size_t>(n - 2), ' ');
-    return r + "\r\n";
-}
+constexpr auto Rec = qxt::FixedRecord;
 
 class ZipTest : public ::testing::Test {
 protected:

@@ -259,6 +259,10 @@ std::string Differences(const qx::ChainCommon& expected, const qx::ChainCommon& 
 // Bytes for a message: printable ASCII as is, ESC as \e, others as \xNN.
 std::string Printable(std::string_view bytes);
 
+// The statement line a test probe announced ("LINE=n") before the statement
+// that fails; -1 when it announced none.
+int AnnouncedLine(const Process& p);
+
 // A fixed-length record as it lies on disk: the text blank-padded (or cut)
 // to length - 2 characters, then CR LF; and several in a row.
 std::string FixedRecord(std::string_view text, int length);

@@ -350,4 +350,10 @@ std::string FixedRecords(const std::vector<std::string>& texts, int length)
     return all;
 }
 
+int AnnouncedLine(const Process& p)
+{
+    const auto at = p.Output().find("LINE=");
+    return at == std::string::npos ? -1 : std::stoi(p.Output().substr(at + 5));
+}
+
 }  // namespace qxt
