@@ -162,13 +162,12 @@ void Record(const std::string& programCode, const std::string& helpKey,
     // Read again, so topics recorded meanwhile on other stations are kept. A
     // file that vanished is written new; one that is there but cannot be read
     // is never replaced (its other topics would be lost).
-    bool ok = qx::help::ReadHelpFile(bytes) || !qx::FileExists(qx::help::FileName());
-    if (ok)
-        ok = qx::help::WriteHelpFile(
-            qx::help::ReplaceTopic(qx::help::Split(bytes), programCode, helpKey, lines));
-    if (!ok) {
+    const bool read = qx::help::ReadHelpFile(bytes) || !qx::FileExists(qx::help::FileName());
+    const bool written = read && qx::help::WriteHelpFile(qx::help::ReplaceTopic(
+                                     qx::help::Split(bytes), programCode, helpKey, lines));
+    if (!written) {
         BlankInside(kMessageRow);
-        qx::PrintAt(kMessageRow, kTextCol, "THE HELP TEXT COULD NOT BE RECORDED ");
+        qx::PrintAt(kMessageRow, kTextCol, read ? "THE HELP TEXT COULD NOT BE RECORDED " : "EF error ");
         qx::GetKey();
     }
 }
