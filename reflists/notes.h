@@ -101,6 +101,17 @@ void WriteInsuranceMessage(const InsuranceMessage& lines, Loc loc = Loc::current
 
 // Records 12, 16 and 17: four strings each.
 using FourStrings = std::array<std::string, 4>;
+
+// Record 12 as a new installation has it, and as a missing record 12 reads:
+// settings (amounts on secondary forms not blanked, no alpha screening, zero
+// charges not printed, primary paid not forced to zero, no wait), location of
+// service 3, no clinic group number, no message.
+inline constexpr std::string_view kNewClaimFormSettings = "1 00    ";
+inline constexpr std::string_view kNewClaimFormLocation = "3";
+inline FourStrings NewClaimFormParameters()
+{
+    return {std::string(kNewClaimFormSettings), std::string(kNewClaimFormLocation), "", ""};
+}
 FourStrings ReadClaimFormParameters(Loc loc = Loc::current());
 void WriteClaimFormParameters(const FourStrings& v, Loc loc = Loc::current());
 // `which` 1 or 2 selects record 16 or 17.

@@ -90,7 +90,7 @@ void MakeNotes(const std::string& workDate)
         made(n::kCounts);
     }
     if (!present(n::kClaimFormParameters)) {
-        n::WriteClaimFormParameters({"1 00    ", "3", "", ""});
+        n::WriteClaimFormParameters(n::NewClaimFormParameters());
         made(n::kClaimFormParameters);
     }
     if (!n::ReadFormsPrinting().present) {
