@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "common/console.h"
+#include "common/faults.h"
 #include "common/runtime.h"
 #include "common/recfile.h"
 #include "common/strings.h"
@@ -267,6 +268,7 @@ void Chain(std::string_view name, Loc loc)
     CloseAllFiles();
     std::string env = "fd:" + std::to_string(fd);
     ::setenv("QX_COMMON", env.c_str(), 1);
+    FaultHandOverToChain();
     TerminalRestore();
     char* argv[] = {shortName.data(), nullptr};
     ::execv(path.c_str(), argv);

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/faults.h"
 #include "common/numfmt.h"
 #include "common/strings.h"
 
@@ -69,8 +70,10 @@ Slot& Check(int fileNo, const Loc& loc)
     return s;
 }
 
+// One write of the layer: all bytes at `off`, under the fault hook.
 bool WriteAll(int fd, const char* p, std::size_t n, long long off)
 {
+    if (!FaultBeforeWrite()) return false;
     while (n > 0) {
         ssize_t w = ::pwrite(fd, p, n, off);
         if (w < 0 && errno == EINTR) continue;
@@ -79,6 +82,7 @@ bool WriteAll(int fd, const char* p, std::size_t n, long long off)
         n -= static_cast<std::size_t>(w);
         off += w;
     }
+    FaultAfterWrite();
     return true;
 }
 
@@ -311,7 +315,11 @@ void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, bo
     std::string path = HostPath(name);
     if (path.empty()) Fail(create ? "ME" : "OE", fileNo, loc);
     int flags = O_RDWR | O_CLOEXEC | (create ? (O_CREAT | O_TRUNC) : 0);
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = -1;
+    if (create)
+        FaultedWrite([&] { return (fd = ::open(path.c_str(), flags, 0666)) >= 0; });
+    else
+        fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) Fail(create ? "ME" : "OE", fileNo, loc);
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -453,7 +461,7 @@ void CloseAndDelete(int fileNo, Loc loc)
     Statement(loc);
     std::string path = (fileNo >= 1 && fileNo <= kMaxFileNumber) ? g_slots[fileNo].path : "";
     CloseFile(fileNo, loc);
-    ::unlink(path.c_str());
+    FaultedWrite([&] { return ::unlink(path.c_str()) == 0; });
 }
 
 void CloseAllFiles()
@@ -615,7 +623,7 @@ long long FileSize(std::string_view name)
 bool DeleteFile(std::string_view name)
 {
     std::string path = HostPath(name);
-    return !path.empty() && ::unlink(path.c_str()) == 0;
+    return !path.empty() && FaultedWrite([&] { return ::unlink(path.c_str()) == 0; });
 }
 
 }  // namespace qx

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/faults.h"
 #include "common/recfile.h"
 #include "common/screen.h"
 #include "common/strings.h"
@@ -123,6 +124,7 @@ int StartAndWait(const std::string& path, const std::vector<std::string>& args)
         ::sigaction(SIGINT, &oldInt, nullptr);
         ::sigaction(SIGQUIT, &oldQuit, nullptr);
         ::close(report[0]);
+        FaultDropForChild();
         ::execv(path.c_str(), argv.data());
         int err = errno;
         ssize_t ignored = ::write(report[1], &err, sizeof err);

@@ -34,29 +34,40 @@ std::string Identity1(const std::string& name, const std::string& address,
            "\"BS1\",\"CH1\",\"" + extra + "\"";
 }
 
+void WriteDoctor1(qxt::Installation& inst, const std::string& identity)
+{
+    inst.WriteFile("A:DOCTORS", Rec(identity) + Rec(kTotals1) + Rec(kTotals2) + Rec(kTotals3));
+}
+
+qx::ChainCommon SharedBlock()
+{
+    qx::ChainCommon b = qxt::DefaultBlock();
+    b.SingleUser = 2;  // shared: the locks are really taken
+    return b;
+}
+
+// Doctor 1, the count 1, free locks and a zip list of one.
+void DoctorFixture(qxt::Installation& inst)
+{
+    inst.InstallDouble("QXMSLT");
+    inst.InstallDouble("QXTRAP");
+    WriteDoctor1(inst, Identity1("Dr. Alan Smith", "1 Elm St", "KEEP-THIS-13TH"));
+    inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec("1,3", 250));
+    inst.WriteFile("A:ZIPLOCK", Rec("\"0\"", 10));
+    inst.WriteFile("A:DOCLOCK", Rec("\"0\"", 10));
+    inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
+    qx::Block() = SharedBlock();
+    ASSERT_TRUE(inst.WithLayer([] {
+        qx::CreateEmptyIndexFile("A:ZIPINDX");
+        ASSERT_TRUE(qx::InsertIndexEntry("A:ZIPINDX", "SPRINGFIELD, IL 62701", 1));
+    }));
+}
+
 class QxdiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        inst.InstallDouble("QXMSLT");
-        inst.InstallDouble("QXTRAP");
-        block.SingleUser = 2;  // shared: the locks are really taken
-        WriteDoctor1(Identity1("Dr. Alan Smith", "1 Elm St", "KEEP-THIS-13TH"));
-        inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec("1,3", 250));
-        inst.WriteFile("A:ZIPLOCK", Rec("\"0\"", 10));
-        inst.WriteFile("A:DOCLOCK", Rec("\"0\"", 10));
-        inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
-        qx::Block() = block;
-        ASSERT_TRUE(inst.WithLayer([] {
-            qx::CreateEmptyIndexFile("A:ZIPINDX");
-            ASSERT_TRUE(qx::InsertIndexEntry("A:ZIPINDX", "SPRINGFIELD, IL 62701", 1));
-        }));
-    }
+    void SetUp() override { DoctorFixture(inst); }
 
-    void WriteDoctor1(const std::string& identity)
-    {
-        inst.WriteFile("A:DOCTORS", Rec(identity) + Rec(kTotals1) + Rec(kTotals2) + Rec(kTotals3));
-    }
+    void WriteDoctor1(const std::string& identity) { ::WriteDoctor1(inst, identity); }
 
     qxt::Process Start()
     {
@@ -83,7 +94,7 @@ protected:
     }
 
     qxt::Installation inst{std::vector<std::string>{"QXDI"}};
-    qx::ChainCommon block = qxt::DefaultBlock();
+    qx::ChainCommon block = SharedBlock();
 };
 
 // Types an answer and waits until the program asks for the next one.
@@ -405,6 +416,96 @@ TEST_F(QxdiTest, WithoutTheDoctorCountNothingIsWritten)
         EXPECT_EQ(*inst.ReadFile("A:DOCTORS"), before);
         EXPECT_EQ(*inst.ReadFile("A:NOTES"), notes);
     }
+}
+
+// Adding doctor 2 with a new zip, as a script for interrupted runs.
+qxt::FaultCase AddDoctorWithNewZip()
+{
+    qxt::FaultCase c;
+    c.program = "QXDI";
+    c.programs = std::vector<std::string>{"QXDI"};
+    c.opts.block = SharedBlock();
+    c.fixture = DoctorFixture;
+    c.steps = {{"Please enter your choice:", "AD"}, {"", "Dr. Jane Roe"}, {"", "Roe Clinic"},
+               {"", "12 Main St"}, {"", "90210"}, {"Enter CITY", "BEVERLY HILLS"},
+               {"Enter STATE", "CA"}, {"CORRECT City", "Y"}};
+    for (const char* a : {"555-0199", "222-33-4444", "PRV2", "MCR2", "MCD2", "EIN2", "BS2", "CH2"})
+        c.steps.push_back({"", a});
+    c.steps.push_back({"Should Permanent Record Be Made?", "Y"});
+    c.steps.push_back({"", ""});
+    return c;
+}
+
+// What must hold after any interruption of the add: doctor 1 as it was; the
+// count 1, or 2 with doctor 2 complete; every live zip entry in the walk.
+void ExpectNothingLost(const qxt::FaultRun& run)
+{
+    const qxt::Files now = qxt::Snapshot(*run.inst);
+    const std::string& before = run.before->at("A/DOCTORS");
+    const std::string& after = run.reference->at("A/DOCTORS");
+    const std::string doctors = now.at("A/DOCTORS");
+    EXPECT_EQ(doctors.substr(0, before.size()), before) << "doctor 1 untouched";
+    const std::string count = now.at("A/NOTES").substr(250, 3);
+    if (count == "2,3") {
+        EXPECT_EQ(doctors, after) << "a counted doctor is complete";
+    } else {
+        EXPECT_EQ(count, "1,3");
+    }
+    ASSERT_TRUE(run.inst->WithLayer([] {
+        qx::IndexFile ix;
+        ASSERT_TRUE(ix.Open("A:ZIPINDX"));
+        int live = 0;
+        for (int r = 2; r < ix.NextFree(); ++r) live += ix.Read(r).Removed() ? 0 : 1;
+        std::vector<qx::IndexPlace> walk = ix.KeyOrder();
+        EXPECT_EQ(static_cast<int>(walk.size()), live) << "every live entry in the walk";
+        for (std::size_t i = 1; i < walk.size(); ++i) EXPECT_LE(walk[i - 1].Entry.Key, walk[i].Entry.Key);
+    }));
+}
+
+TEST(QxdiInterrupted, AnAddKilledAtAnyWriteLosesNothing)
+{
+    qxt::FaultSweep sweep = qxt::RunAtEveryWrite(AddDoctorWithNewZip(), qxt::Fault::kKill,
+                                                 [](const qxt::FaultRun& run) {
+                                                     EXPECT_TRUE(run.killed) << run.exit.Describe();
+                                                     ExpectNothingLost(run);
+                                                 });
+    EXPECT_GT(sweep.writes, 10) << "the doctor's four records, the count, the zip and its index";
+    EXPECT_EQ(sweep.reference.at("A/NOTES").substr(250, 3), "2,3");
+}
+
+// The zip index in walk order: the data records.
+std::vector<int> ZipWalk(const qxt::Installation& inst)
+{
+    std::vector<int> order;
+    inst.WithLayer([&] {
+        qx::IndexFile ix;
+        if (!ix.Open("A:ZIPINDX")) return;
+        for (const qx::IndexPlace& e : ix.KeyOrder()) order.push_back(e.Entry.DataRecord);
+    });
+    return order;
+}
+
+// A write that fails is reported by the error report, never passed over: the
+// data come out as after a complete add (an index rebuilt instead of added
+// to, a lock or the flush file left behind count as the same) or the report
+// was chained.
+TEST(QxdiInterrupted, AFailedWriteGoesToTheErrorReport)
+{
+    qxt::RunAtEveryWrite(AddDoctorWithNewZip(), qxt::Fault::kFail, [](const qxt::FaultRun& run) {
+        ExpectNothingLost(run);
+        auto data = [](qxt::Files f) {
+            for (const char* n : {"A/DUMY1", "A/ZIPLOCK", "A/DOCLOCK", "A/ZIPINDX"}) f.erase(n);
+            return f;
+        };
+        const qxt::Files now = qxt::Snapshot(*run.inst);
+        const std::string differences = qxt::FileDifferences(data(*run.reference), data(now));
+        if (differences.empty() && ZipWalk(*run.inst) == std::vector<int>{2, 1}) return;
+        auto report = run.inst->Recorded("QXTRAP");
+        ASSERT_TRUE(report) << "the data differ from a complete add and no error was reported\n"
+                            << differences << run.screen;
+        EXPECT_TRUE(report->block.ErrorCode == "DW" || report->block.ErrorCode == "ME")
+            << report->block.ErrorCode;
+    });
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -324,5 +325,66 @@ private:
     std::string root_;
     std::string dir_;
 };
+
+// ---------------------------------------------------------------------------
+// Interrupted runs. The layer's fault hook (QX_FAULT, see common/faults.h)
+// stops a program at its k-th write or fails that write; a sweep runs one
+// scripted program uninterrupted, counting its writes, and then once for
+// every k in a fresh installation, so a test checks the files after an
+// interruption at each write.
+// ---------------------------------------------------------------------------
+
+// Every regular file of an installation (links, such as the installed
+// programs, left out) by its path below the installation directory
+// ("SYSPAR", "A/DOCTORS"), with its bytes.
+using Files = std::map<std::string, std::string>;
+Files Snapshot(const Installation& inst);
+// One line per file that is missing, extra or different (with the first
+// byte that differs); empty when equal.
+std::string FileDifferences(const Files& expected, const Files& actual);
+
+// One step of a script: waits until `await` is on the screen (or, when it is
+// empty, until the program waits for input), then types `line` and Enter.
+struct Step {
+    std::string await;
+    std::string line;
+};
+
+enum class Fault { kKill, kFail };
+
+struct FaultCase {
+    std::string program;                  // started from the program drive
+    RunOptions opts;                      // QX_FAULT is added to opts.env
+    std::vector<Step> steps;
+    // Makes the files in each fresh installation (empty: every built program
+    // installed, no data); called before every run.
+    std::function<void(Installation&)> fixture;
+    std::optional<std::vector<std::string>> programs;  // installed programs (default: all)
+};
+
+// One run interrupted at write k (1..writes).
+struct FaultRun {
+    int k = 0;
+    Fault fault = Fault::kKill;
+    Exit exit;
+    bool killed = false;                  // ended by the hook's SIGKILL
+    const Installation* inst = nullptr;   // its files, as the run left them
+    const Files* before = nullptr;        // the files the fixture made
+    const Files* reference = nullptr;     // the files after the uninterrupted run
+    std::string screen;                   // the screen's last picture
+};
+
+struct FaultSweep {
+    int writes = -1;    // writes of the uninterrupted run; -1 when it failed
+    Exit exit;          // how the uninterrupted run ended
+    Files before, reference;
+};
+
+// Runs the case uninterrupted, then interrupted at every write k = 1..writes
+// in turn, calling `check` after each interrupted run (a SCOPED_TRACE names
+// k). A script step that fails in the uninterrupted run fails the test; in an
+// interrupted run the script simply stops where the program ended.
+FaultSweep RunAtEveryWrite(const FaultCase& c, Fault fault,
+                           const std::function<void(const FaultRun&)>& check);
 
 }  // namespace qxt
