@@ -1,0 +1,462 @@
+// The list-maintenance program of the diagnosis and drug codes.
+#include "reflists/listmaint.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "common/chain.h"
+#include "common/console.h"
+#include "common/fieldedit.h"
+#include "common/locks.h"
+#include "common/numfmt.h"
+#include "common/printing.h"
+#include "common/recfile.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/strings.h"
+#include "reflists/codeindex.h"
+#include "reflists/codelist.h"
+
+namespace qx {
+
+const CodeListProgram kDiagnosisCodeProgram = {
+    "QXIC",
+    "IC",
+    "I C D   D i a g n o s i s   C o d e s",
+    "ICD Codes",
+    "ICD Code",
+    27,
+    "Enter ICD description:            ",
+    "",
+    "Enter ICD CODE number: ",
+    " #####\\)  &       & ",
+    "Enter Index #, Name or Press RETURN to continue (X to Exit): ",
+    "Enter the INDEX NUMBER of the ICD code you wish to CHANGE (X to exit):",
+    "Enter the INDEX NUMBER of the ICD code you wish to DELETE (X to exit):",
+    "The List of ICD Codes is FULL (",
+    "The Index Number for this ICD is",
+    "---   P R I N T I N G   I C D   C O D E S   ---",
+    "I C D   D I A G N O S I S   C O D E S",
+    " INDEX   ICD CODE      DESCRIPTION",
+    "I'M DELETING THIS ICD CODE NOW --       ",
+    "WAITING TO ACCESS ICD FILE - ",
+};
+
+const CodeListProgram kDrugCodeProgram = {
+    "QXDL",
+    "DL",
+    "D r u g   C o d e s",
+    "Drug Codes",
+    "Drug Code",
+    20,
+    "Enter DRUG NAME:                   ",
+    "SORRY, ONLY 20 CHARACTERS ALLOWED - ",
+    "Enter DRUG CODE:        ",
+    "   ###\\)  &       & ",
+    "Enter Index #, Name or Press RETURN to continue (X to Exit): ",
+    "Enter the NUMBER of the DRUG CODE you wish to CHANGE (X to exit): ",
+    "Enter the NUMBER of the DRUG CODE you wish to DELETE (X to exit): ",
+    "The List of Drugs is FULL (",
+    "The Index Number for this drug is",
+    "---   P R I N T I N G   D R U G   C O D E S   ---",
+    "D R U G   C O D E   L I S T",
+    " INDEX   DRUG CODE     NAME",
+    "I'M DELETING THIS DRUG CODE NOW --       ",
+    "WAITING TO ACCESS DRUG FILE - ",
+};
+
+namespace {
+
+constexpr std::string_view kMoment = "A   M O M E N T   P L E A S E   ";
+constexpr int kPageLines = 16;
+constexpr int kFirstListRow = 3;
+constexpr int kPromptRow = 20;
+constexpr int kMessageRow = 24;
+constexpr int kPrintedLines = 50;
+
+enum class Purpose { kView, kChange, kDelete };
+
+class Program {
+public:
+    explicit Program(const CodeListProgram& row) : row_(row), list_(*FindCodeList(row.ListCode)) {}
+    [[noreturn]] void Run();
+
+private:
+    void ShowTitle();
+    std::string Line(int record, const CodeRecord& r);
+    bool ReadListed(int record, CodeRecord& r);
+    int Listing(Purpose why, int& pageStart);
+    bool ValidIndexNumber(long n);
+    void Message(std::string_view text, double rounds);
+    bool EditRecord(CodeRecord& r, int self);
+    void Add();
+    void ChangeOrDelete(Purpose why);
+    void PrintList();
+    bool Warning(std::string_view verb);
+    [[noreturn]] void Exit();
+
+    const CodeListProgram& row_;
+    const CodeList& list_;
+    int file_ = 0;
+    IndexFile index_;
+};
+
+// An answer that is a whole number (a sign allowed).
+bool NumberAnswer(std::string_view s, long& n)
+{
+    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    if (i >= s.size() || s.size() - i > 9) return false;
+    for (std::size_t k = i; k < s.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
+    n = std::stol(std::string(s));
+    return true;
+}
+
+std::string Answer(std::string_view prompt, int width = 0)
+{
+    return Trim(EnterField(prompt, width).text);
+}
+
+void Program::ShowTitle()
+{
+    ClearScreen();
+    PositionCursorAt(1, 40 - static_cast<int>(row_.Title.size()) / 2);
+    Print(row_.Title);
+}
+
+std::string Program::Line(int record, const CodeRecord& r)
+{
+    return FormatUsing(row_.LineMask, {record, r.Code, r.Text});
+}
+
+// The data record an index entry names; false when it cannot be read.
+bool Program::ReadListed(int record, CodeRecord& r)
+{
+    if (record < 1) return false;
+    return TrapFile(file_, [&] { r = ReadCodeRecord(file_, record); });
+}
+
+void Program::Message(std::string_view text, double rounds)
+{
+    PositionCursorAtAndClearLine(kMessageRow, 1);
+    Print(text);
+    Pause(rounds);
+    PositionCursorAtAndClearLine(kMessageRow, 1);
+}
+
+bool Program::ValidIndexNumber(long n)
+{
+    return n >= 1 && n <= RecordCount(file_);
+}
+
+// Pages of the listing from `pageStart` (0 = the head). Gives the index
+// number chosen (Change and Delete) or 0 when the user leaves; `pageStart`
+// holds the first entry of the page last shown.
+int Program::Listing(Purpose why, int& pageStart)
+{
+    int start = pageStart;
+    for (;;) {
+        ShowTitle();
+        std::vector<IndexPlace> page;
+        int more = 0;
+        index_.Walk(
+            [&](const IndexPlace& p) {
+                if (static_cast<int>(page.size()) == kPageLines) {
+                    more = p.Record;
+                    return false;
+                }
+                page.push_back(p);
+                return true;
+            },
+            start);
+        pageStart = page.empty() ? 0 : page.front().Record;
+        int rowNo = kFirstListRow;
+        for (const IndexPlace& p : page) {
+            CodeRecord r;
+            PositionCursorAt(rowNo++, 1);
+            if (ReadListed(p.Entry.DataRecord, r)) Print(Line(p.Entry.DataRecord, r));
+        }
+        for (;;) {
+            std::string a;
+            PositionCursorAtAndClearLine(kPromptRow, 1);
+            PositionCursorAtAndClearLine(kPromptRow + 1, 1);
+            if (more) {
+                PositionCursorAt(kPromptRow, 1);
+                a = Answer(row_.PagePrompt);
+                if (a.empty()) {
+                    start = more;
+                    break;
+                }
+            } else {
+                PositionCursorAt(kPromptRow, 1);
+                Print("End of List");
+                PositionCursorAt(kPromptRow + 1, 1);
+                if (why == Purpose::kView) {
+                    a = Answer("Press RETURN to continue: ");
+                } else {
+                    a = Answer(why == Purpose::kChange ? row_.ChangePrompt : row_.DeletePrompt);
+                    if (a.empty()) return 0;
+                }
+            }
+            if (UCase(a) == "X") return 0;
+            long n = 0;
+            if (why != Purpose::kView && NumberAnswer(a, n) && n != 0) {
+                // A number that is no record of the list is asked again.
+                if (ValidIndexNumber(n)) return static_cast<int>(n);
+                continue;
+            }
+            start = index_.FindByName(a);
+            break;
+        }
+    }
+}
+
+// Steps 1 to 4 of an addition or a change: the code, the text and the
+// confirmation. False when the user leaves with an empty code.
+bool Program::EditRecord(CodeRecord& r, int self)
+{
+    for (;;) {
+        ShowTitle();
+        std::string code;
+        for (;;) {
+            PositionCursorAtAndClearLine(6, 10);
+            FieldAnswer a = EnterOpenField(row_.CodePrompt, kListCodeLength);
+            if (RefuseQuotes(a.text)) continue;
+            std::string t = a.text;
+            if (t == "S" || t == "s") {
+                if (Trim(r.Code).empty()) continue;
+                t = r.Code;
+            }
+            if (Trim(t).empty()) return false;
+            if (t.size() > static_cast<std::size_t>(kListCodeLength)) {
+                Message("SORRY, ONLY 7 CHARACTERS ALLOWED - ", 3);
+                continue;
+            }
+            code = PadCode(t);
+            if (FindUsedCode(file_, code, self) != 0) {
+                Message("SORRY, THIS CODE IS ALREADY USED. ", 3);
+                continue;
+            }
+            break;
+        }
+        std::string text;
+        for (;;) {
+            PositionCursorAtAndClearLine(8, 10);
+            FieldAnswer a = EnterOpenField(row_.TextPrompt, row_.TextWidth);
+            if (RefuseQuotes(a.text)) continue;
+            text = a.text;
+            if ((text == "S" || text == "s") && self != 0) text = r.Text;
+            if (text.size() > static_cast<std::size_t>(row_.TextWidth)) {
+                if (!row_.TextTooLong.empty()) Message(row_.TextTooLong, 3);
+                continue;
+            }
+            break;
+        }
+        r.Code = code;
+        r.Text = text;
+        PositionCursorAt(11, 10);
+        Print(code + "    " + Left(text + std::string(static_cast<std::size_t>(row_.TextWidth), ' '),
+                                   row_.TextWidth));
+        for (;;) {
+            PositionCursorAtAndClearLine(13, 10);
+            const std::string yn = UCase(Answer("Is this correct?", 1));
+            if (yn == "Y") return true;
+            if (yn == "N") break;
+        }
+    }
+}
+
+void Program::Add()
+{
+    for (;;) {
+        CodeRecord r;
+        if (!EditRecord(r, 0)) return;
+        PositionCursorAt(15, 10);
+        Print("MAKING A PERMANENT RECORD -- ");
+        const int limit = ListLimitOfInstallation();
+        const int slot = FindFreeRecord(file_, limit);
+        if (slot == 0) {
+            PositionCursorAt(17, 10);
+            Print(std::string(row_.FullMessage) + Str(limit) + ")");
+            Pause(4);
+            return;
+        }
+        WriteCodeRecord(file_, slot, r);
+        InsertIndexEntry(index_, r.Text, slot);
+        PositionCursorAt(17, 10);
+        PrintItems("ci", {row_.IndexNumber, slot});
+        PositionCursorAt(19, 10);
+        Answer("Press RETURN when ready: ");
+    }
+}
+
+// The warning before a change or a deletion; false when the user leaves.
+bool Program::Warning(std::string_view verb)
+{
+    ShowTitle();
+    PositionCursorAt(6, 5);
+    Print("WARNING: " + std::string(verb) + " " + std::string(row_.Plural) + " may cause SYSTEM FAILURE.");
+    PositionCursorAt(7, 5);
+    Print("         PLEASE CONSULT MANUAL.");
+    PositionCursorAt(8, 5);
+    Print("         Enter X to Exit");
+    PositionCursorAt(10, 5);
+    return UCase(Answer("", 1)) != "X";
+}
+
+void Program::ChangeOrDelete(Purpose why)
+{
+    const bool change = why == Purpose::kChange;
+    if (!Warning(change ? "Changing" : "Deleting")) return;
+    int pageStart = 0;
+    for (;;) {
+        const int n = Listing(why, pageStart);
+        if (n == 0) return;
+        CodeRecord r;
+        const bool readable = ReadListed(n, r);
+        PositionCursorAtAndClearLine(kMessageRow - 1, 1);
+        if (!readable || r.Deleted()) {
+            PrintItems("cic", {"INDEX #", n, change ? "HAS BEEN DELETED." : "ALREADY HAS BEEN DELETED."});
+            Pause(3);
+            continue;
+        }
+        ShowTitle();
+        PositionCursorAt(6, 10);
+        Print(r.Code + "    " + r.Text);
+        PositionCursorAt(8, 10);
+        if (UCase(Answer(change ? "Is this the one you wish to CHANGE? "
+                                : "Is this the one you wish to DELETE? ",
+                         1)) != "Y")
+            continue;
+        if (change) {
+            if (!EditRecord(r, n)) continue;
+            PositionCursorAt(15, 10);
+            Print("MAKING A PERMANENT RECORD -- ");
+            WriteCodeRecord(file_, n, r);
+            RemoveIndexEntry(index_, n);
+            InsertIndexEntry(index_, r.Text, n);
+        } else {
+            PositionCursorAt(10, 10);
+            Print(row_.Deleting);
+            WriteDeletedRecord(file_, n, 2);
+            RemoveIndexEntry(index_, n);
+        }
+    }
+}
+
+void Program::PrintList()
+{
+    ShowTitle();
+    if (UCase(Trim(AskPrinterReady())) == "X") return;
+    PositionCursorAt(16, 16);
+    Print(row_.Printing);
+    Flush();
+    const ChainCommon& b = Block();
+    int page = 1, lines = 0;
+    PrinterOn();
+    PrintListPageHeader(page, "", row_.PrintTitle, row_.PrintHeading);
+    index_.Walk([&](const IndexPlace& p) {
+        CodeRecord r;
+        if (!ReadListed(p.Entry.DataRecord, r)) return true;
+        if (lines == kPrintedLines) {
+            PrintListPageHeader(++page, "", row_.PrintTitle, row_.PrintHeading);
+            lines = 0;
+        }
+        PrintLine(Line(p.Entry.DataRecord, r));
+        ++lines;
+        return true;
+    });
+    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    PrinterOff();
+}
+
+void Program::Exit()
+{
+    ClearScreen();
+    PositionCursorAt(12, 24);
+    Print(kMoment);
+    Flush();
+    CloseFile(file_);
+    index_.Close();
+    Block().TransferCode = std::string(row_.ListCode);
+    Chain(":QXSRTIDX");
+}
+
+// Gives the list's lock back when the run ends by an error: the error
+// report must not leave every terminal shut out of the list. A chain does
+// not come back, so a normal end leaves the lock to the index rebuild.
+struct LockOnError {
+    std::string_view name;
+    ~LockOnError()
+    {
+        if (std::uncaught_exceptions() == 0) return;
+        try {
+            ReleaseLock(name);
+        } catch (...) {
+        }
+    }
+};
+
+void Program::Run()
+{
+    ArmProgramErrorHandler();
+    ClearScreen();
+    PositionCursorAt(12, 24);
+    Print(kMoment);
+    LockScheme scheme = StandardLockScheme(list_.GroupName);
+    scheme.waiting = std::string(row_.Waiting);
+    scheme.unsuccessful = "UNSUCCESSFUL ACCESS TO FILE";
+    if (!AcquireLock(list_.LockName, scheme)) Chain(":QXMSLT");
+    LockOnError lock{list_.LockName};
+
+    if (!index_.Open(CodeListFile(list_.IndexName))) {
+        Block().TransferCode = std::string(row_.ListCode) + "X";
+        Chain(":QXSRTIDX");
+    }
+    // A missing list is made empty: nothing else makes it again.
+    const std::string data = CodeListFile(list_.DataName);
+    file_ = FreeFileNumber();
+    if (!TrapFile(file_, [&] { OpenRecordFile(data, list_.DataRecordLength, file_); }))
+        CreateRecordFile(data, list_.DataRecordLength, file_);
+
+    for (;;) {
+        ShowTitle();
+        const int col = 25;
+        PositionCursorAt(5, col);
+        Print("VU)  View " + std::string(row_.Plural));
+        PositionCursorAt(7, col);
+        Print("PR)  Print-out " + std::string(row_.Plural));
+        PositionCursorAt(9, col);
+        Print("AD)  Add " + std::string(row_.Singular));
+        PositionCursorAt(11, col);
+        Print("CH)  Change " + std::string(row_.Singular));
+        PositionCursorAt(13, col);
+        Print("DE)  Delete " + std::string(row_.Singular));
+        PositionCursorAt(16, 20);
+        const std::string choice = UCase(Answer("    Please enter your choice:", 2));
+        if (choice.empty()) Exit();
+        if (choice == "VU") {
+            int pageStart = 0;
+            Listing(Purpose::kView, pageStart);
+        } else if (choice == "PR") {
+            PrintList();
+        } else if (choice == "AD") {
+            Add();
+        } else if (choice == "CH") {
+            ChangeOrDelete(Purpose::kChange);
+        } else if (choice == "DE") {
+            ChangeOrDelete(Purpose::kDelete);
+        }
+    }
+}
+
+}  // namespace
+
+void RunCodeListProgram(const CodeListProgram& row)
+{
+    Program program(row);
+    program.Run();
+}
+
+}  // namespace qx
