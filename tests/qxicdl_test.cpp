@@ -25,6 +25,7 @@ struct ListProgram {
     std::string indexNumber;
     std::string full;
     std::string changePrompt;
+    std::string printHeading;
 };
 
 const ListProgram kPrograms[] = {
@@ -32,11 +33,13 @@ const ListProgram kPrograms[] = {
      "I C D   D i a g n o s i s   C o d e s", "Enter ICD CODE number: ",
      "Enter ICD description:            ", "The Index Number for this ICD is",
      "The List of ICD Codes is FULL (500)",
-     "Enter the INDEX NUMBER of the ICD code you wish to CHANGE (X to exit):"},
+     "Enter the INDEX NUMBER of the ICD code you wish to CHANGE (X to exit):",
+     " INDEX   ICD CODE      DESCRIPTION"},
     {"QXDL", "DL", "A:DRUGS", "A:DRGINDX", "A:DRGLOCK", 40, 20, "D r u g   C o d e s",
      "Enter DRUG CODE:        ", "Enter DRUG NAME:                   ",
      "The Index Number for this drug is", "The List of Drugs is FULL (500)",
-     "Enter the NUMBER of the DRUG CODE you wish to CHANGE (X to exit): "},
+     "Enter the NUMBER of the DRUG CODE you wish to CHANGE (X to exit): ",
+     " INDEX   DRUG CODE     NAME"},
 };
 
 void PrintTo(const ListProgram& p, std::ostream* os) { *os << p.name; }
@@ -203,6 +206,13 @@ TEST_P(CodeListProgramTest, AddsCodesInKeyOrderAndRefusesADuplicate)
     EXPECT_LT(first->row, last->row);
     ASSERT_TRUE(p.screen().Contains("End of List"));
     ASSERT_TRUE(Answer(p, "X"));
+    ASSERT_TRUE(Answer(p, "PR"));
+    ASSERT_TRUE(Answer(p, ""));  // the printer is ready
+    const std::string printed = inst.ReadFile("PRINTER1").value_or("");
+    EXPECT_NE(printed.find(L().printHeading), std::string::npos) << printed;
+    const auto asthma = printed.find("ASTHMA"), migraine = printed.find("MIGRAINE");
+    EXPECT_LT(asthma, migraine);
+    EXPECT_NE(migraine, std::string::npos);
     Leave(p);
     EXPECT_EQ(Walk(), (Entries{{2, "ASTHMA  "}, {3, "HEADACHE"}, {1, "MIGRAINE"}}));
 }
