@@ -10,7 +10,10 @@
 //   every lock file with its record 1 "0";
 //   the empty code lists ":RVS", ":ICD", ":DRUGS", ":INSURE", ":ZIP",
 //     ":PROVIDER" and their index files holding only the header (2, 0, "", 0, 0);
-//     a missing or damaged index of a list that holds codes is made from them.
+//     a missing or damaged index of a list that holds codes is made from them;
+//   patient-data disk 1: ":PMAS" with its header and the empty patient,
+//     transaction and clinical files, and the disk counted in ":NOTES"
+//     record 2 when it counts none.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -25,6 +28,7 @@
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/strings.h"
+#include "patients/newdisk.h"
 #include "reflists/codeindex.h"
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
@@ -160,6 +164,16 @@ void MakeCodeLists()
     }
 }
 
+void MakePatientDisk()
+{
+    for (const std::string& name : qx::patients::MakePatientDataDisk(1, false)) Made(name);
+    const qx::notes::Counts counts = qx::notes::ReadCounts();
+    if (counts.dataDisks == 0) {
+        qx::notes::WriteDataDiskCount(1);
+        Made(qx::notes::FileName() + " record 2's count of data disks");
+    }
+}
+
 // Every file made or completed here is opened for writing, even one only
 // looked at: a read-only drive is named before anything is made.
 void CheckWritable()
@@ -173,6 +187,7 @@ void CheckWritable()
             files.push_back(qx::CodeListFile(list->DataName));
             files.push_back(qx::CodeListFile(list->IndexName));
         }
+    for (const std::string& name : qx::patients::PatientDataDiskFiles()) files.push_back(name);
     if (const qx::Unwritable u = qx::FirstUnwritable(files); !u.name.empty()) {
         qx::PrintLine(u.name + " cannot be written (" + u.reason + "): nothing was made");
         qx::End(1);
@@ -208,6 +223,7 @@ int main(int argc, char** argv)
         MakeTerminalFile(s.terminals);
         MakeLockFiles();
         MakeCodeLists();
+        MakePatientDisk();
         qx::PrintLine(g_made == 0 ? "Nothing was missing." : "Done.");
         qx::End();
     });

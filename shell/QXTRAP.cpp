@@ -66,6 +66,7 @@ constexpr CodeText kCodeTexts[] = {
     {"TM", "values do not match the type string"},
     {"NN", "number mask without digits"},
     {"CH", "a program could not be started"},
+    {"DC", "a chain of records is damaged"},
 };
 
 std::string_view Describe(std::string_view code)

@@ -369,3 +369,33 @@ TEST(QxNewIns, MakesAMissingOrDamagedIndexFromItsList)
 }
 
 }  // namespace
+
+// A new installation gets patient-data disk 1; a second run, or an
+// installation that has patient data, keeps every byte.
+TEST(QxNewIns, MakesPatientDataDiskOneOnce)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    qxt::Process n = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(n.ExitsWith(0));
+    EXPECT_EQ(s.inst.ReadFile("C:PMAS"), Records({"0,1,2,1,1,1,1,1,0,1,1,1,0,1,1,1,1,1"}, 210));
+    for (const char* f : {"C:RESPARTY", "C:RESPART2", "C:DATES", "D:TRANSREC", "D:TRANSRC2", "D:PAYMENTS",
+                          "D:ACCOUNTS", "E:PMAS2"})
+        EXPECT_EQ(s.inst.ReadFile(f), "") << f;
+    for (const char* f : {"C:DEL", "F:CONTROL", "F:A", "B:DTR1"}) EXPECT_FALSE(s.inst.Exists(f)) << f;
+    EXPECT_EQ(s.inst.ReadFile("B:NOTES")->substr(250, 250), Records({"0,1"}, 250));
+
+    s.inst.WriteFile("C:PMAS", Records({"0,3,9,1,1,1,1,1,0,1,1,1,0,1,1,1", "\"SMITH, A\""}, 210));
+    s.inst.WriteFile("D:ACCOUNTS", Records({"12.5"}, 14));
+    auto all = [&] {
+        std::vector<std::optional<std::string>> v;
+        for (const char* d : {"B", "C", "D", "E", "F"})
+            for (const std::string& f : s.inst.Files(d)) v.push_back(s.inst.ReadFile(std::string(d) + ":" + f));
+        return v;
+    };
+    const auto before = all();
+    qxt::Process again = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(again.ExitsWith(0));
+    EXPECT_TRUE(again.screen().Contains("Nothing was missing.")) << again.Report();
+    EXPECT_EQ(all(), before);
+}
