@@ -20,6 +20,7 @@
 #include "common/faults.h"
 #include "common/runtime.h"
 #include "common/recfile.h"
+#include "common/session.h"
 #include "common/strings.h"
 #include "common/terminal.h"
 
@@ -269,11 +270,13 @@ void Chain(std::string_view name, Loc loc)
     std::string env = "fd:" + std::to_string(fd);
     ::setenv("QX_COMMON", env.c_str(), 1);
     FaultHandOverToChain();
+    PassSessionOnChain();
     TerminalRestore();
     char* argv[] = {shortName.data(), nullptr};
     ::execv(path.c_str(), argv);
     // Not started: undo and report.
     putBack();
+    KeepSessionAfterFailedChain();
     ::unsetenv("QX_COMMON");
     ::close(fd);
     TerminalRawMode();

@@ -5,10 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "common/chain.h"
 #include "common/console.h"
@@ -119,6 +121,16 @@ std::string ReadHolder(const std::string& file, Loc loc)
 
 std::string TerminalFileName() { return LockFileName("LKFILE"); }
 
+// The lock files this program holds, to give back when Ctrl-C ends it.
+std::vector<std::string> g_held;
+
+void NoteHeld(const std::string& file)
+{
+    if (std::find(g_held.begin(), g_held.end(), file) == g_held.end()) g_held.push_back(file);
+}
+
+void NoteReleased(const std::string& file) { std::erase(g_held, file); }
+
 
 }  // namespace
 
@@ -203,7 +215,10 @@ bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
             return false;
         }
         FlushThroughDirectory(loc);
-        if (ReadHolder(file, loc) == station) return true;
+        if (ReadHolder(file, loc) == station) {
+            NoteHeld(file);
+            return true;
+        }
         // Another writer changed the record after our write: start again.
     }
 }
@@ -221,6 +236,35 @@ void ReleaseLock(std::string_view lockName, Loc loc)
         WriteRecord(f, 1, "c", {"0"}, loc);
     }
     CloseFile(f, loc);
+    NoteReleased(file);
+}
+
+void ReleaseHeldLocks()
+{
+    const std::vector<std::string> held = g_held;
+    for (const std::string& file : held) {
+        if (!TrapAny([&] { ReleaseLock(file); }).empty()) NoteReleased(file);
+    }
+}
+
+void ReleaseLocksOfStation(int station)
+{
+    if (SingleUserInstallation() || station < 1) return;
+    const std::string number = std::to_string(station);
+    for (std::string_view lock : kLockFiles) {
+        const std::string file = LockFileName(lock);
+        if (!FileExists(file)) continue;
+        TrapAny([&] {
+            const int f = FreeFileNumber();
+            OpenRecordFile(file, kLockRecordLength, f);
+            FileCloser guard(f);
+            OsLock os(file);
+            std::string holder;
+            ReadRecord(f, 1, "s", {holder});
+            if (holder == number) WriteRecord(f, 1, "c", {"0"});
+            CloseFile(f);
+        });
+    }
 }
 
 void ShowFormsPrintingNotice(std::string_view holder, int messageRow)
@@ -259,7 +303,7 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree)
     // the same moment must not wipe each other's mark.
     if (!FileExists(file)) {
         const std::string path = HostPath(file);
-        const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kDataFileMode);
         if (fd >= 0) ::close(fd);
     }
     OpenRecordFile(file, kLockRecordLength, f);

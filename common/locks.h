@@ -57,6 +57,13 @@ bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc = 
 bool AcquirePatientLockForPosting(int messageRow = 24, Loc loc = Loc::current());
 // Gives the lock back: record 1 := "0" (shared installations only).
 void ReleaseLock(std::string_view lockName, Loc loc = Loc::current());
+// Gives back every lock this program took and has not released (the end
+// of the work by Ctrl-C). Shared installations only.
+void ReleaseHeldLocks();
+// Gives back every lock whose record holds `station`: at the start of work,
+// what a station's earlier work left held (it ended without giving them
+// back) is free again.
+void ReleaseLocksOfStation(int station);
 // The two-line notice when `holder` is "I" or "S" (forms printing on terminal 1).
 void ShowFormsPrintingNotice(std::string_view holder, int messageRow = 24);
 

@@ -12,6 +12,11 @@ namespace qx {
 
 constexpr int kMaxFileNumber = 41;
 
+// Data and work files are the practice's: owner and group only (the staff
+// share an installation through its group). Drive directories likewise.
+inline constexpr unsigned kDataFileMode = 0660;
+inline constexpr unsigned kDriveDirectoryMode = 0770;
+
 // Creates (or empties) the file and opens it under `fileNo`; record length 0
 // is a sequential text file. Raises "ME" when the file cannot be created.
 void CreateRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount = 1,

@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
+#include "common/session.h"
 #include "common/strings.h"
 #include "common/terminal.h"
 
@@ -75,6 +76,7 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
     }
     SetStatementLine(0);
     LoadCommonBlockFromEnvironment();
+    AdoptSessionFromEnvironment();
     SetStation(ValInt(Block().TerminalNumber));
     TerminalRawMode();
     std::optional<RtError> failed;
@@ -96,6 +98,8 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
 void End(int exitCode)
 {
     if (PrinterIsOn()) PrinterOff();
+    // The last program of a terminal's work ends: the terminal is free.
+    if (SessionHeld()) EndTerminalWork();
     Flush();
     CloseAllFiles();
     TerminalRestore();
@@ -112,6 +116,7 @@ void EndOnBreak()
 {
     if (PrinterIsOn()) PrinterOff();
     if (Pos() > 1) NewLine();
+    EndTerminalWork();
     if (g_breakEnd) g_breakEnd();
     End();
 }

@@ -22,10 +22,14 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
 const std::string& ProgramName();
 const std::string& CommandTail();
 
-// Ends the program (files closed, output flushed, terminal restored).
+// Ends the program (files closed, output flushed, terminal restored). In a
+// working session this is the end of the work on the terminal: its locks are
+// given back and it is marked out of use.
 [[noreturn]] void End(int exitCode = 0);
-// Ctrl-C ends the program (exit code 0); the screen line is ended first, so
-// the shell's prompt starts on a line of its own.
+// Ctrl-C ends the program (exit code 0) as "EX" ends the work: the locks it
+// took are given back and, in a session, the terminal is marked out of use.
+// The screen line is ended first, so the shell's prompt starts on a line of
+// its own.
 [[noreturn]] void EndOnBreak();
 // A routine to run instead of the plain end when Ctrl-C ends the program
 // (the selection list frees its terminal); it ends the program itself.

@@ -1,6 +1,8 @@
 // QXRESET: run from the prompt when nobody works on the system. Marks every
 // terminal out of use in ":LKFILE", frees every group lock and the
-// forms-printing flag of ":NOTES". The number of terminals comes as the
+// forms-printing flag of ":NOTES". A terminal whose work is still going on
+// (its session lock is held) is left marked, and the locks it holds held;
+// each is named. The number of terminals comes as the
 // command tail or is asked for.
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
+#include "common/session.h"
 #include "common/strings.h"
 #include "reflists/notes.h"
 #include "shell/settings.h"
@@ -43,6 +46,10 @@ void OpenOrCreate(const std::string& name, int recordLength, int no)
         qx::CreateRecordFile(name, recordLength, no);
 }
 
+// A station whose work is going on (its session lock is held) keeps its
+// mark: freeing it would let a second start of work in beside it.
+bool Live(int station) { return qx::StationLive(station); }
+
 void ResetTerminals(const std::string& drive, int terminals)
 {
     const std::string name = drive + ":LKFILE";
@@ -51,10 +58,26 @@ void ResetTerminals(const std::string& drive, int terminals)
     // Every existing record up to 100 is ended first, so a reader of a
     // record beyond the terminals gets the end of the data.
     const long existing = qx::RecordCount(f);
-    for (long k = 1; k <= kBlankedRecords && k <= existing; ++k)
+    for (long k = 1; k <= kBlankedRecords && k <= existing; ++k) {
+        if (Live(static_cast<int>(k))) continue;
         qx::WriteRecordUsing(f, k, "&", {std::string(1, '\x1a')});
-    for (int k = 1; k <= terminals; ++k) qx::WriteRecord(f, k, "i", {0});
+    }
+    for (int k = 1; k <= terminals; ++k) {
+        if (Live(k)) continue;
+        qx::WriteRecord(f, k, "i", {0});
+    }
     qx::CloseFile(f);
+    for (int k = 1; k <= kBlankedRecords; ++k)
+        if (Live(k))
+            qx::PrintLine("TERMINAL # " + qx::Str(k) + " IS IN USE - LEFT AS IT IS");
+}
+
+// The holder of a lock as a station number, 0 when it is none.
+int HolderStation(const std::string& holder)
+{
+    const std::string h = qx::Trim(holder);
+    if (h.empty() || h.size() > 3 || h.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoi(h);
 }
 
 void ResetLocks(const std::string& drive)
@@ -66,7 +89,11 @@ void ResetLocks(const std::string& drive)
         OpenOrCreate(name, kLockRecordLength, f);
         std::string holder;
         bool read = qx::TrapFile(f, [&] { qx::ReadRecord(f, 1, "s", {holder}); });
-        if (!read || holder != "0") qx::WriteRecord(f, 1, "s", {"0"});
+        if (read && Live(HolderStation(holder))) {
+            qx::PrintLine("  HELD BY TERMINAL # " + qx::Trim(holder) + ", WHICH IS IN USE - LEFT AS IT IS");
+        } else if (!read || holder != "0") {
+            qx::WriteRecord(f, 1, "s", {"0"});
+        }
         qx::CloseFile(f);
     }
 }

@@ -1,7 +1,8 @@
 // QXSTART: begins a user's work on a terminal. Started from the shell with
 // the station number ("QXSTART 2") in the installation directory: fills the
 // common block from "SYSPAR", the settings file and the practice files,
-// marks the terminal in use in ":LKFILE" and chains the selection list.
+// takes the terminal's session lock, marks the terminal in use in
+// ":LKFILE" and chains the selection list.
 // Chained with a filled block (the billing report does so after an
 // unattended run) it only chains the selection list.
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
+#include "common/session.h"
 #include "common/strings.h"
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
@@ -128,14 +130,30 @@ int main(int argc, char** argv)
         }
         b.DoctorCount = qx::notes::ReadDoctorCount();
 
-        if (!qx::ClaimTerminal(station)) {
+        // The session lock tells work going on at the terminal from a mark
+        // left by work that ended without "EX" (a closed window, a crash).
+        std::string why;
+        switch (qx::BeginSession(station, &why)) {
+        case qx::SessionStart::kInUse:
             qx::PrintLine("TERMINAL # " + qx::Str(station) + " IS ALREADY IN USE.");
-            Refuse("(When nobody works on it, QXRESET marks every terminal out of use.)");
+            Refuse("(Work is going on there: it ends with EX at its selection list.)");
+        case qx::SessionStart::kNoFile:
+            Refuse(b.SystemFileDrive + ":" + qx::kSessionFileName + " cannot be opened (" + why +
+                   "): the files of the installation must be writable by the user who works on it");
+        case qx::SessionStart::kStarted:
+            break;
         }
+        if (qx::TerminalInUse(station) > 0) {
+            qx::PrintLine("TERMINAL # " + qx::Str(station) +
+                          " WAS LEFT IN USE BY WORK THAT ENDED WITHOUT EX - TAKEN OVER.");
+            qx::Pause(6);
+        }
+        qx::ReleaseLocksOfStation(station);
+        qx::MarkTerminal(station, 1);
 
         const std::string err = qx::TrapAny([] { qx::Chain(":QXMSLT"); });
-        // The selection list could not be started: the terminal is not in use.
-        qx::MarkTerminal(station, 0);
+        // The selection list could not be started: the end of the work marks
+        // the terminal out of use again.
         Refuse("The selection list QXMSLT could not be started (error " + err +
                "): is it installed on drive " + b.ProgramDrive + "?");
     });

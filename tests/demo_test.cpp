@@ -1,7 +1,7 @@
 // The demo installation of `make run`, as a person sees it in a terminal:
 // tools/demo.sh is started in a tmux pane of 80 x 25 against this build,
-// the selection list appears, "DI" and leaving it return to the list, "EX"
-// ends. Skipped when tmux is not installed.
+// the selection list appears, a second start beside it is refused, "DI"
+// and leaving it return to the list, "EX" ends. Skipped when tmux is not installed.
 #include <sys/stat.h>
 
 #include <array>
@@ -123,6 +123,21 @@ TEST(Demo, StartsTheSelectionListInATerminal)
 
     const std::string title = "S E L E C T I O N   L I S T";
     ASSERT_TRUE(t.WaitFor({title, "TERMINAL # 1", "DI)  Doctor Information", "Choose one of the above:"}));
+
+    // A second `make run` beside the first is refused and frees nothing.
+    const auto marks = [&] {
+        std::string out;
+        Shell("od -c " + Quote(demo + "/A/LKFILE"), &out);
+        return out;
+    };
+    const std::string before = marks();
+    std::string second;
+    EXPECT_NE(Shell("QX_DEMO_DIR=" + Quote(demo) + " " + Quote(script) + " " + Quote(build) +
+                        " </dev/null",
+                    &second),
+              0);
+    EXPECT_NE(second.find("TERMINAL # 1 IS ALREADY IN USE."), std::string::npos) << second;
+    EXPECT_EQ(marks(), before);
 
     t.Keys("DI");
     t.Enter();

@@ -128,6 +128,26 @@ TEST(Locks, ReleaseLeavesZero)
     EXPECT_EQ(inst.ReadFile("A:ZIPLOCK"), LockRecord("0"));
 }
 
+// Ctrl-C ends a program as the end of the work does: the locks it took are
+// free again, one it never took is left to its holder.
+TEST(Locks, CtrlCGivesBackTheLocksTheProgramTook)
+{
+    auto owner = WithProbe();
+    Installation& inst = *owner;
+    inst.WriteFile("A:ZIPLOCK", LockRecord("0"));
+    inst.WriteFile("A:DOCLOCK", LockRecord("0"));
+    inst.WriteFile("A:ICDLOCK", LockRecord("2"));
+    auto p = inst.Start("LOCKPROBE", Station("5", {"take", ":ZIPLOCK", "ZIP FILE", "take", ":DOCLOCK",
+                                                   "DOCTORS FILE", "field"}));
+    ASSERT_TRUE(p.WaitFor("? "));
+    EXPECT_EQ(inst.ReadFile("A:ZIPLOCK"), LockRecord("5"));
+    p.Press(qxt::Key::kCtrlC);
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(inst.ReadFile("A:ZIPLOCK"), LockRecord("0"));
+    EXPECT_EQ(inst.ReadFile("A:DOCLOCK"), LockRecord("0"));
+    EXPECT_EQ(inst.ReadFile("A:ICDLOCK"), LockRecord("2"));
+}
+
 TEST(Locks, SingleUserOpensNoLockFile)
 {
     auto owner = WithProbe();

@@ -2,6 +2,7 @@
 // installation (QXNEWINS), run as a user runs them from the shell; the
 // selection list is a recording double.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "common/locks.h"
@@ -104,9 +105,6 @@ TEST(QxStart, FillsTheBlockMarksTheTerminalAndChainsTheSelectionList)
     EXPECT_EQ(rec->block.ListLimit, 2000);
     EXPECT_EQ(rec->block.PrinterCode2, 17);
     EXPECT_EQ(rec->block.CursorLeadIn, "ANSI");
-
-    EXPECT_GT(s.Terminal(2), 0) << "terminal 2 is marked in use";
-    EXPECT_EQ(s.Terminal(1), 0);
 }
 
 TEST(QxStart, DefaultsToTodayAllCodesAndASingleUser)
@@ -156,20 +154,104 @@ TEST(QxStart, NamesASettingsLineItCannotUseWithoutItsValueAndKeepsTheDefault)
     EXPECT_EQ(rec->block.WorkDate.size(), 6u);
 }
 
-TEST(QxStart, RefusesAStationAlreadyInUse)
+// A mark no live work holds (the window was closed, the program crashed) is
+// taken over, with a line saying so; what that work left locked is free.
+TEST(QxStart, TakesOverAStationLeftMarkedByWorkThatEnded)
 {
     StartInstallation s;
     WriteSyspar(s.inst);
     WritePracticeFiles(s.inst);
     WriteSettings(s.inst, "Terminals=2\n");
     s.inst.WriteFile("B:LKFILE", Records({"0", "1"}, 10));
+    s.inst.WriteFile("B:ZIPLOCK", Records({"\"2\""}, 10));
+    s.inst.WriteFile("B:DOCLOCK", Records({"\"1\""}, 10));
     qxt::Process p = s.Start({"2"});
-    ASSERT_TRUE(p.ExitsWith(1));
-    EXPECT_TRUE(p.screen().Contains("TERMINAL # 2 IS ALREADY IN USE.")) << p.Report();
-    EXPECT_TRUE(p.screen().Contains("(When nobody works on it, QXRESET marks every terminal out of use.)"))
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(p.screen().Contains("TERMINAL # 2 WAS LEFT IN USE BY WORK THAT ENDED WITHOUT EX - TAKEN OVER."))
         << p.Report();
-    EXPECT_FALSE(s.inst.Recorded("QXMSLT"));
+    EXPECT_TRUE(s.inst.Recorded("QXMSLT"));
+    EXPECT_EQ(s.inst.ReadFile("B:ZIPLOCK"), Records({"\"0\""}, 10));
+    EXPECT_EQ(s.inst.ReadFile("B:DOCLOCK"), Records({"\"1\""}, 10)) << "another station's lock";
+}
+
+// Work going on at a terminal: its mark holds against a second start and
+// against the lock reset, until it ends with EX.
+TEST(QxStart, ALiveSessionIsRefusedAndKeptByTheResetUntilEx)
+{
+    StartInstallation s;
+    s.inst.InstallProgram("QXMSLT");
+    s.inst.InstallProgram("QXRESET");
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    WriteSettings(s.inst, "Terminals=2\n");
+    qxt::Process work = s.Start({"2"});
+    ASSERT_TRUE(work.WaitFor("Choose one of the above:"));
+    ASSERT_TRUE(work.WaitForInput());
+    EXPECT_GT(s.Terminal(2), 0) << "terminal 2 is marked in use";
+    EXPECT_EQ(s.Terminal(1), 0);
+    const auto marks = s.inst.ReadFile("B:LKFILE");
+
+    qxt::Process second = s.Start({"2"});
+    ASSERT_TRUE(second.ExitsWith(1));
+    EXPECT_TRUE(second.screen().Contains("TERMINAL # 2 IS ALREADY IN USE.")) << second.Report();
+    EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), marks);
+
+    s.inst.WriteFile("B:LKFILE", Records({"1", "1"}, 10));  // terminal 1 left marked
+    s.inst.WriteFile("B:ZIPLOCK", Records({"\"2\""}, 10));
+    s.inst.WriteFile("B:ICDLOCK", Records({"\"1\""}, 10));
+    qxt::RunOptions resetTwo;
+    resetTwo.args = {"2"};
+    qxt::Process reset = s.inst.Start("QXRESET", resetTwo);
+    ASSERT_TRUE(reset.ExitsWith(0));
+    EXPECT_TRUE(reset.screen().Contains("TERMINAL # 2 IS IN USE - LEFT AS IT IS")) << reset.Report();
+    EXPECT_TRUE(reset.screen().Contains("HELD BY TERMINAL # 2, WHICH IS IN USE - LEFT AS IT IS"));
     EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), Records({"0", "1"}, 10));
+    EXPECT_EQ(s.inst.ReadFile("B:ZIPLOCK"), Records({"\"2\""}, 10));
+    EXPECT_EQ(s.inst.ReadFile("B:ICDLOCK"), Records({"\"0\""}, 10));
+    qxt::Process third = s.Start({"2"});
+    ASSERT_TRUE(third.ExitsWith(1));
+
+    work.Enter("EX");
+    ASSERT_TRUE(work.ExitsWith(0));
+    EXPECT_EQ(s.Terminal(2), 0);
+    qxt::Process after = s.Start({"2"});
+    ASSERT_TRUE(after.WaitFor("Choose one of the above:"));
+    EXPECT_FALSE(after.screen().Contains("TAKEN OVER")) << after.Report();
+}
+
+// Ctrl-C inside a program of the work ends it as EX does; a killed session
+// leaves its mark, which the next start takes over.
+TEST(QxStart, CtrlCEndsTheWorkAndAKilledSessionIsTakenOver)
+{
+    StartInstallation s;
+    s.inst.InstallProgram("QXMSLT");
+    s.inst.InstallProgram("QXDI");
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    WriteSettings(s.inst, "Terminals=2\n");
+    {
+        qxt::Process work = s.Start({"1"});
+        ASSERT_TRUE(work.WaitFor("Choose one of the above:"));
+        work.Enter("DI");
+        ASSERT_TRUE(work.WaitFor("Please enter your choice:"));
+        ASSERT_TRUE(work.WaitForInput());
+        EXPECT_GT(s.Terminal(1), 0);
+        work.Press(qxt::Key::kCtrlC);
+        ASSERT_TRUE(work.ExitsWith(0));
+        EXPECT_EQ(s.Terminal(1), 0) << "out of use, as after EX";
+    }
+    qxt::Process work = s.Start({"1"});
+    ASSERT_TRUE(work.WaitFor("Choose one of the above:"));
+    EXPECT_FALSE(work.screen().Contains("TAKEN OVER"));
+    ASSERT_TRUE(work.WaitForInput());
+    ASSERT_EQ(::kill(work.Pid(), SIGKILL), 0);
+    work.Wait();
+    EXPECT_GT(s.Terminal(1), 0) << "a killed program cannot free its terminal";
+    qxt::Process next = s.Start({"1"});
+    ASSERT_TRUE(next.WaitFor("Choose one of the above:"));
+    EXPECT_TRUE(next.Output().find("TERMINAL # 1 WAS LEFT IN USE BY WORK THAT ENDED WITHOUT EX") !=
+                std::string::npos)
+        << next.Report();
 }
 
 TEST(QxStart, RefusesWhatItCannotStartWith)

@@ -73,15 +73,9 @@ A/QXNEWINS >QXNEWINS.log 2>&1 || {
     exit 1
 }
 
-# A terminal left without "EX" (the window closed) is still marked in use
-# (its ":LKFILE" record holds 1); the demo has this one terminal only, so
-# nobody else can be working on it.
-reset_terminal() {
-    if [ "$(head -c 1 A/LKFILE 2>/dev/null)" != 0 ]; then
-        A/QXRESET 1 >QXRESET.log 2>&1 || true
-    fi
-}
-reset_terminal
+# A terminal left marked by work that ended without "EX" (the window closed)
+# is taken over by QXSTART itself; one where work is going on (a first
+# `make run` still open) is refused by it, and nothing here resets it.
 
 # Doctor 1 of the practice: typed into the doctor information through the
 # selection list (its zip recorded in the zip list on the way), then "EX".
@@ -94,7 +88,6 @@ if [ "$(wc -c <"$doctors")" -le 255 ]; then
         A/QXSTART 1 >DOCTOR.log 2>&1 || true
     if [ "$(wc -c <"$doctors")" -le 255 ]; then
         echo "demo: the demo doctor was not recorded, see $demo/DOCTOR.log" >&2
-        reset_terminal
     fi
 fi
 

@@ -6,6 +6,7 @@
 //   release NAME      ReleaseLock          -> "RELEASED"
 //   inuse K           TerminalInUse(K)     -> "INUSE v"
 //   mark K V          MarkTerminal(K, V)   -> "MARKED"
+//   field             a field of 5 at the cursor -> "FIELD text"
 //   stress NAME N     N times: take the lock (again until taken), add 1 to
 //                     record 1 ("i") of ":COUNTER", give the lock back; the
 //                     messages meanwhile go to /dev/null -> "STRESS n"
@@ -19,6 +20,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/fieldedit.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -86,6 +88,9 @@ int main(int argc, char** argv)
                 qx::MarkTerminal(qx::ValInt(arg(i + 1)), qx::ValInt(arg(i + 2)));
                 qx::PrintLine("MARKED");
                 i += 3;
+            } else if (c == "field") {
+                qx::PrintLine("FIELD " + qx::EnterFieldWithHelp("? ", 5));
+                i += 1;
             } else if (c == "stress") {
                 Stress(arg(i + 1), qx::ValInt(arg(i + 2)));
                 i += 3;
