@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "common/chain.h"
@@ -141,6 +143,19 @@ void DisarmProgramErrorHandler() { g_handler.armed = false; }
 
 void SetStation(int station) { g_station = station; }
 int Station() { return g_station; }
+
+long long FreeMemoryBytes()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long long kb = 0;
+        if (fields >> key >> kb && key == "MemAvailable:") return kb * 1024;
+    }
+    return 0;
+}
 
 void Pause(double k)
 {

@@ -52,6 +52,10 @@ void DisarmProgramErrorHandler();
 void SetStation(int station);
 int Station();
 
+// Free bytes of working memory, for the "DUMP" displays (what the system can
+// still give the program; 0 when that cannot be told).
+long long FreeMemoryBytes();
+
 // A pause of TimingFactor x k rounds: that many milliseconds.
 void Pause(double k);
 

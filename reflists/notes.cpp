@@ -61,21 +61,46 @@ bool Blank(std::string_view text)
 
 std::string FileName() { return Block().SystemFileDrive + std::string(kName); }
 
-bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+namespace {
+
+// Record k's bytes; false when it lies past the end of the file or in a hole
+// that was never written.
+bool ReadRaw(long k, std::string& raw, const Loc& loc)
 {
-    Clear(vars);
-    if (vars.size() > 4) Raise("TM", 0, loc);
     ScopedRecordFile f(FileName(), kRecordLength, loc);
-    std::string raw;
     try {
         ReadRawRecord(f.no(), k, raw, loc);
     } catch (const RtError& e) {
         if (!IsMissingMark(e)) throw;
         f.Close(loc);
-        return false;  // past the end of the file
+        return false;
     }
     f.Close(loc);
-    if (raw.find_first_not_of('\0') == std::string::npos) return false;  // a hole: never written
+    return raw.find_first_not_of('\0') != std::string::npos;
+}
+
+}  // namespace
+
+int NotesRecordFields(long k, Loc loc)
+{
+    std::string raw;
+    if (!ReadRaw(k, raw, loc) || Blank(raw)) return 0;
+    int fields = 1;
+    bool quoted = false;
+    for (char c : raw) {
+        if (c == 26) return 0;
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) ++fields;
+    }
+    return fields;
+}
+
+bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+{
+    Clear(vars);
+    if (vars.size() > 4) Raise("TM", 0, loc);
+    std::string raw;
+    if (!ReadRaw(k, raw, loc)) return false;
     if (Blank(raw)) return true;
     // Fields are quoted, so the record's padding is no part of any value.
     std::string_view text(raw);

@@ -58,6 +58,10 @@ bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> 
 void WriteNotesRecord(long k, std::string_view types, std::initializer_list<In> values,
                       Loc loc = Loc::current());
 
+// How many fields record k holds as written (its separators outside quoted
+// text, plus one); 0 when the record is missing, blank or never written.
+int NotesRecordFields(long k, Loc loc = Loc::current());
+
 // Creates the file empty (an existing file is emptied): for a new installation.
 void CreateNotesFile(Loc loc = Loc::current());
 

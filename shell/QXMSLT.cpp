@@ -5,8 +5,6 @@
 // that frees the terminal.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -131,21 +129,6 @@ void PrintReverseAt(int row, int col, std::string_view text)
     qx::ReverseOff();
 }
 
-// Free bytes of working memory for the "DUMP" display (what the system can
-// still give the program; 0 when that cannot be told).
-long long FreeMemoryBytes()
-{
-    std::ifstream in("/proc/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        long long kb = 0;
-        if (fields >> key >> kb && key == "MemAvailable:") return kb * 1024;
-    }
-    return 0;
-}
-
 // Start-up, each time the program is entered: the practice's Medi-Cal naming
 // flag from doctor 1's zip, and the number of doctors.
 void StartUp()
@@ -182,7 +165,7 @@ void DrawMenu()
     PrintAt(1, 24, "---------------------------");
     PrintReverseAt(2, 4, " TERMINAL # " + b.TerminalNumber + " ");
     if (b.TutorialMode > 1) PrintAt(2, 34, "Tutorial");
-    if (g.lastAnswer == "DUMP") PrintAt(2, 34, qx::PrintNumber(FreeMemoryBytes()));
+    if (g.lastAnswer == "DUMP") PrintAt(2, 34, qx::PrintNumber(qx::FreeMemoryBytes()));
     if (g.lastAnswer == "VER") PrintAt(2, 31, "Version 3.4-4");
     PrintReverseAt(2, kDateColumn, " Date: " + qx::ReorderDate(b.WorkDate) + " ");
 

@@ -15,6 +15,7 @@
 #               colours, a parallel printer; every other answer its default
 #   SETTINGS    the defaults of the start of work, readable only by the owner
 #   the new-installation files of QXNEWINS
+#   A/QXIFORM.DAT a sample claim-form variable list (tools/QXIFORM.SAMPLE)
 #   doctor 1 of the practice with its zip, recorded through the selection
 #               list and the doctor information, as a user would
 set -eu
@@ -67,6 +68,10 @@ EOF
     )
 fi
 chmod 600 SETTINGS
+
+# The claim-form variable list is the practice's own; the demo gets a
+# made-up sample (its definitions say so) for the layout editor QXCFORM.
+[ -f A/QXIFORM.DAT ] || cp "$src/tools/QXIFORM.SAMPLE" A/QXIFORM.DAT
 
 A/QXNEWINS >QXNEWINS.log 2>&1 || {
     echo "demo: QXNEWINS failed, see $demo/QXNEWINS.log" >&2

@@ -1,0 +1,217 @@
+// Claim format files: the one walk over their parameters that reading and
+// writing share, the sections, the tail, and the billing run's probe.
+#include "charges/claimformat.h"
+
+#include <cstdio>
+
+#include "common/chain.h"
+#include "common/recfile.h"
+#include "common/strings.h"
+
+namespace qx::claims {
+
+std::string DefaultProgramHeader(const ClaimType& t) { return Cat(t.header, kHeaderSuffix); }
+
+const ClaimType* ClaimTypeByAnswer(std::string_view answer)
+{
+    if (answer == "M") answer = "M ";
+    for (const ClaimType& t : kClaimTypes)
+        if (t.key == answer) return &t;
+    return nullptr;
+}
+
+const ClaimType* ClaimTypeById(std::string_view id)
+{
+    for (const ClaimType& t : kClaimTypes)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+std::string FormatFileName(std::string_view id)
+{
+    return Cat(Block().SystemFileDrive, ":", id, "FMT");
+}
+
+int ClaimFormat::FieldLineCount() const
+{
+    int n = 0;
+    for (const auto& s : sections) n += static_cast<int>(s.size());
+    return n;
+}
+
+namespace {
+
+// The parameters, in the file's order. `v` reads or writes each item; the
+// seven newer marks follow only in a format of the current version (read:
+// after its version has been read).
+template <class Visitor>
+void VisitParameters(ClaimFormat& f, Visitor& v)
+{
+    v.Int(f.leftMargin);
+    v.Int(f.chargeLines);
+    v.Int(f.chargeToBottom);
+    v.Five(f.providers);
+    v.Int(f.version);
+    v.Int(f.selfAsInsured);
+    v.Str(f.punctuation);
+    for (AmountForm& a : f.amounts) {
+        v.Int(a.places);
+        v.Str(a.separator);
+        v.Str(a.dollar);
+    }
+    for (std::string& d : f.dateDelimiters) v.Str(d);
+    for (FormBox& b : f.formBox) v.Pair(b.form, b.box);
+    v.Pair(f.crossover, f.skip);
+    for (std::string& m : f.marks) v.Str(m);
+    if (f.version >= kCurrentVersion)
+        for (std::string& m : f.marks344) v.Str(m);
+    v.Str(f.modifierSeparator);
+    v.Str(f.twoPerLine);
+    for (ServiceCodes& c : f.serviceCodes) {
+        v.Str(c.location);
+        v.Str(c.type);
+    }
+}
+
+struct Reader {
+    int no;
+    const Loc& loc;
+    void Int(int& x) { ReadFields(no, "i", {x}, loc); }
+    void Str(std::string& x) { ReadFields(no, "s", {x}, loc); }
+    void Pair(std::string& a, std::string& b) { ReadFields(no, "ss", {a, b}, loc); }
+    void Five(std::array<int, 5>& p) { ReadFields(no, "iiiii", {p[0], p[1], p[2], p[3], p[4]}, loc); }
+};
+
+struct Writer {
+    int no;
+    const Loc& loc;
+    void Int(int& x) { WriteLine(no, "i", {x}, loc); }
+    void Str(std::string& x) { WriteLine(no, "s", {x}, loc); }
+    void Pair(std::string& a, std::string& b) { WriteLine(no, "ss", {a, b}, loc); }
+    void Five(std::array<int, 5>& p) { WriteLine(no, "iiiii", {p[0], p[1], p[2], p[3], p[4]}, loc); }
+};
+
+// Reads the next item as text; false at the end of the file.
+bool NextItem(int no, std::string& s, const Loc& loc)
+{
+    return TrapFile(no, [&] { ReadFields(no, "s", {s}, loc); });
+}
+
+std::string Pad3(std::string s)
+{
+    s.resize(3, ' ');
+    return s;
+}
+
+}  // namespace
+
+bool ReadFormat(std::string_view name, const ClaimType& type, ClaimFormat& out, Loc loc)
+{
+    if (!FileExists(name)) return false;
+    ScopedRecordFile file(name, 0, loc);
+    ClaimFormat f;
+    Reader r{file.no(), loc};
+    VisitParameters(f, r);
+    for (int s = 0; s < kSectionCount; ++s) {
+        f.sections[s].clear();
+        for (std::string line;;) {
+            r.Str(line);
+            if (line == kSectionEnds[s]) break;
+            f.sections[s].push_back(line);
+        }
+    }
+    r.Str(f.id);
+    std::string end;
+    r.Str(end);
+    if (!NextItem(file.no(), f.menuName, loc) || !NextItem(file.no(), f.programHeader, loc)) {
+        f.menuName = type.name;
+        f.programHeader = DefaultProgramHeader(type);
+    }
+    file.Close(loc);
+    out = std::move(f);
+    return true;
+}
+
+void WriteFormat(std::string_view name, const ClaimFormat& format, Loc loc)
+{
+    ClaimFormat f = format;
+    const std::string fresh = Cat(name, "$");
+    const int no = FreeFileNumber(loc);
+    CreateRecordFile(fresh, 0, no, 1, 0, loc);
+    try {
+        Writer w{no, loc};
+        VisitParameters(f, w);
+        for (int s = 0; s < kSectionCount; ++s) {
+            for (std::string& line : f.sections[s]) w.Str(line);
+            WriteLine(no, "s", {kSectionEnds[s]}, loc);
+        }
+        w.Str(f.id);
+        WriteLine(no, "c", {"END"}, loc);
+        w.Str(f.menuName);
+        w.Str(f.programHeader);
+        PutByte(no, 26, loc);
+        CloseFile(no, loc);
+    } catch (const RtError&) {
+        CloseQuietly(no);
+        DeleteFile(fresh);
+        throw;
+    }
+    if (std::rename(HostPath(fresh).c_str(), HostPath(name).c_str()) != 0) {
+        DeleteFile(fresh);
+        Raise("DW", no, loc);
+    }
+}
+
+FormatSummary ProbeFormat(const ClaimType& type, Loc loc)
+{
+    FormatSummary s;
+    const std::string name = FormatFileName(type.id);
+    if (!FileExists(name)) return s;
+    s.present = true;
+    s.menuName = type.name;
+    s.programHeader = DefaultProgramHeader(type);
+    ScopedRecordFile file(name, 0, loc);
+    std::string item, previous;
+    while (NextItem(file.no(), item, loc)) {
+        if (item == "END") {
+            s.lastLayoutLine = previous;
+            std::string menu, header;
+            if (NextItem(file.no(), menu, loc) && NextItem(file.no(), header, loc)) {
+                s.menuName = menu;
+                s.programHeader = header;
+            }
+            break;
+        }
+        previous = std::move(item);
+    }
+    file.Close(loc);
+    return s;
+}
+
+FieldLine ParseFieldLine(std::string_view line)
+{
+    FieldLine f;
+    f.slot = ValInt(Mid(line, 1, 3));
+    f.column = ValInt(Mid(line, 4, 3));
+    if (f.slot >= kFirstFreeTextSlot && f.slot <= kLastFreeTextSlot) f.text = Mid(line, 7);
+    if (f.slot >= kFirstPartSlot) {
+        f.from = ValInt(Mid(line, 7, 3));
+        f.to = ValInt(Mid(line, 10, 3));
+        f.count = ValInt(Mid(line, 13, 3));
+    }
+    return f;
+}
+
+std::string VariableLine(int slot, int column) { return Pad3(Str(slot)) + Pad3(Str(column)); }
+
+std::string FreeTextLine(int slot, int column, std::string_view text)
+{
+    return Cat(VariableLine(slot, column), text);
+}
+
+std::string PartLine(int slot, int column, int from, int to, int count)
+{
+    return Cat(VariableLine(slot, column), Pad3(Str(from)), Pad3(Str(to)), Pad3(Str(count)), "%");
+}
+
+}  // namespace qx::claims
