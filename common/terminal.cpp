@@ -4,6 +4,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +34,62 @@ struct termios g_rawMode{};
 // handler can hand to write().
 char g_onSignal[32];
 volatile sig_atomic_t g_onSignalLength = 0;
+
+// A test harness driving the program can ask whether it waits for input:
+// QX_INPUT_PROBE_FD names a socket it holds. While the program is blocked
+// reading a key, each question (one byte) is answered with the same byte
+// once standard input is seen to be empty. Nothing else is ever written
+// there, and a descriptor that is not a socket is not used.
+int g_probe = -2;  // -2: not looked up yet; -1: none
+
+int Probe()
+{
+    if (g_probe == -2) {
+        g_probe = -1;
+        if (const char* v = std::getenv("QX_INPUT_PROBE_FD")) {
+            char* end = nullptr;
+            const long fd = std::strtol(v, &end, 10);
+            struct stat st{};
+            if (end != v && *end == 0 && fd > 2 && fd < 1024 && ::fstat(static_cast<int>(fd), &st) == 0 &&
+                S_ISSOCK(st.st_mode))
+                g_probe = static_cast<int>(fd);
+        }
+    }
+    return g_probe;
+}
+
+bool InputEmpty()
+{
+    struct pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+// Waits until standard input is readable (or ends), answering the probe's
+// questions meanwhile.
+void WaitAnsweringProbe()
+{
+    while (Probe() >= 0) {
+        struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_probe, POLLIN, 0}};
+        const int r = ::poll(p, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[0].revents) return;
+        if (!(p[1].revents & POLLIN)) {
+            g_probe = -1;  // the harness has gone
+            return;
+        }
+        unsigned char q[64];
+        const ssize_t n = ::recv(g_probe, q, sizeof q, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) {
+            g_probe = -1;
+            return;
+        }
+        if (InputEmpty()) ::send(g_probe, &q[n - 1], 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+}
 
 // Restores the terminal, then lets the signal do what it does by default.
 void OnFatalSignal(int sig)
@@ -127,6 +185,7 @@ int ReadInputByte(int timeoutMs)
         return b;
     }
     for (;;) {
+        if (timeoutMs < 0 && Probe() >= 0) WaitAnsweringProbe();
         if (timeoutMs >= 0) {
             struct pollfd p{STDIN_FILENO, POLLIN, 0};
             int r = ::poll(&p, 1, timeoutMs);
@@ -140,6 +199,7 @@ int ReadInputByte(int timeoutMs)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Input left non-blocking by whoever started us: nothing yet is
             // not the end of input; wait for it (or for the time-out).
+            if (timeoutMs < 0 && Probe() >= 0) WaitAnsweringProbe();
             struct pollfd p{STDIN_FILENO, POLLIN, 0};
             int r = ::poll(&p, 1, timeoutMs);
             if (r == 0) return kReadTimeout;

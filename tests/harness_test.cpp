@@ -173,18 +173,24 @@ TEST(Process, TypesKeysAndRendersTheScreen)
 
 TEST(Process, WaitForInputSeesEverythingTheKeysCaused)
 {
-    qxt::Installation inst(std::vector<std::string>{});
-    qxt::Process p = inst.Start("sh", Shell("while read l; do echo \"got $l\"; done; echo done"));
-    p.Keys("a\n");
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Row(0), "got a");
-    EXPECT_EQ(p.screen().Row(1), "");
-    p.Keys("b\n");
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Row(1), "got b");
-    p.CloseInput();
-    ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_EQ(p.screen().Row(2), "done");
+    // The program itself tells that it waits: a program of the system, here
+    // the field probe's line input, through pipes and on a terminal.
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipes");
+        qxt::Installation inst(std::vector<std::string>{});
+        inst.InstallTestProgram("FIELDPROBE");
+        qxt::Process p = inst.Start(
+            "FIELDPROBE", {.args = {"line"}, .block = qxt::DefaultBlock(), .terminal = terminal});
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name:");
+        for (int n = 1; n <= 20; ++n) {
+            p.Enter("a" + std::to_string(n));
+            ASSERT_TRUE(p.WaitForInput());
+            ASSERT_EQ(p.screen().Row(10), " GOT " + std::to_string(n) + " [a" + std::to_string(n) + "] ENTER");
+        }
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+    }
 }
 
 TEST(Process, KeepsALoneEscApartFromTheKeysAfterIt)
@@ -254,8 +260,8 @@ TEST(Process, DestructionKillsARunningProgram)
     qxt::Installation inst(std::vector<std::string>{});
     int pid = 0;
     {
-        qxt::Process p = inst.Start("sh", Shell("read x"));
-        ASSERT_TRUE(p.WaitForInput());
+        qxt::Process p = inst.Start("sh", Shell("echo ready; read x"));
+        ASSERT_TRUE(p.WaitFor("ready"));
         pid = p.Pid();
     }
     EXPECT_TRUE(Gone(pid));

@@ -22,8 +22,13 @@
 // failure with the screen dump; nothing here sleeps for a fixed time except
 // Pause and the fallback of Esc (see there). A program that outlives its
 // Process (or a wait's time-out) is killed with everything it started.
+//
+// {.terminal = true} runs the program on a pseudo-terminal instead of pipes:
+// the same keys and checks, through a terminal whose output processing is a
+// user's (a byte 10 the terminal itself turns into 13 10 shows in Output()).
 #pragma once
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -157,10 +162,11 @@ struct RunOptions {
     // Environment changes: a value sets the variable, nullopt removes it. The
     // base environment is only PATH=/usr/local/bin:/usr/bin:/bin (COMSPEC,
     // TERM, HOME unset) plus sanitizer settings (ASAN_OPTIONS ...) if present.
-    std::vector<std::pair<std::string, std::optional<std::string>>> env;
-    std::string path;                       // executable; default: the program drive's NAME
+    std::vector<std::pair<std::string, std::optional<std::string>>> env{};
+    std::string path{};                     // executable; default: the program drive's NAME
     char drive = 'A';                       // the program drive used when `path` is empty
     Ms timeout = kDefaultTimeout;           // default time-out of this process's waits
+    bool terminal = false;                  // a pseudo-terminal instead of the pipes
 };
 
 // How a program ended.
@@ -175,8 +181,9 @@ class Installation;
 
 // A started program: standard input is a pipe the test writes keys to,
 // standard output and standard error are one pipe read into Output() and the
-// Screen. It runs in a session of its own with the installation directory
-// as its working directory; destruction kills that session. Movable.
+// Screen (or all three are one pseudo-terminal). It runs in a session of its
+// own with the installation directory as its working directory; destruction
+// kills that session. Movable.
 class Process {
 public:
     Process(const Installation& inst, std::string_view name, RunOptions opts = {});
@@ -191,10 +198,11 @@ public:
     Process& Enter(std::string_view text = {});          // text, then CR
     Process& Press(Key key, Dialect dialect = Dialect::kXterm);
     // A lone Esc. The next bytes (or CloseInput) are held back until the
-    // program has read the Esc and is back waiting for input (seen in /proc),
-    // so its key decoder cannot take them as part of an escape sequence. If
-    // the program does not come back to a plain wait within 1 s (it polls for
-    // keys), or /proc cannot tell, they follow 300 ms after the Esc was read.
+    // program has read the Esc and is back waiting for input (as for
+    // WaitForInput), so its key decoder cannot take them as part of an
+    // escape sequence. If the program does not come back to a plain wait
+    // within 1 s (it polls for keys, or is no program of the system), they
+    // follow then.
     Process& Esc();
     // Sleeps while collecting output. Prefer WaitFor/WaitForInput.
     Process& Pause(Ms ms);
@@ -208,8 +216,10 @@ public:
     ::testing::AssertionResult WaitUntil(const std::function<bool(const Screen&)>& done,
                                          std::string_view what, std::optional<Ms> timeout = {});
     // Waits until every byte sent has been read and the program (or a program
-    // it started) is blocked waiting for more input with no time-out: after
-    // this the screen shows everything the keys so far brought about.
+    // of the system it started) is blocked waiting for more input with no
+    // time-out: after this the screen shows everything the keys so far
+    // brought about. The console layer of the program says so itself (asked
+    // on a test-only socket); a program not built on it never does.
     ::testing::AssertionResult WaitForInput(std::optional<Ms> timeout = {});
 
     // Waits for the end; on time-out kills the session and says so.
@@ -219,6 +229,8 @@ public:
 
     bool Running();
     int Pid() const;
+    // The pseudo-terminal's mode now (nullopt on pipes).
+    std::optional<termios> TerminalMode() const;
     const Screen& screen() const;
     const std::string& Output() const;  // every byte the program wrote
     // The exit, once the program ended (Wait or a wait that saw it end).

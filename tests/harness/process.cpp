@@ -1,22 +1,26 @@
 // Running a program under test: fork/exec in a session of its own, keys in
-// through a pipe, output (stdout and stderr) out through another, waits with
-// time-outs, and the detection of "the program waits for input" from /proc.
-#include <dirent.h>
+// and output out through pipes or a pseudo-terminal, waits with time-outs,
+// and "the program waits for input" asked of the program itself: the
+// console layer answers a question on a socket (descriptor 3, named by
+// QX_INPUT_PROBE_FD) only while it is blocked reading a key with its input
+// empty, so an answer to a question asked after the last keys were sent
+// means every key was read and its effect is on the screen.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "harness/harness.h"
 
@@ -29,8 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kOutputCap = 64u << 20;  // raw output kept (the screen sees all)
-constexpr Ms kEscFallback{300};                // Esc gap when /proc cannot tell
 constexpr Ms kEscIdleCap{1000};                // Esc gap when the program never waits plainly
+constexpr int kProbeFd = 3;                    // the question socket in the program
 
 void IgnoreSigpipeOnce()
 {
@@ -56,41 +60,6 @@ std::string SignalName(int sig)
     return d ? d : "?";
 }
 
-// Processes whose session is `sid` (zombies included).
-std::vector<pid_t> SessionMembers(pid_t sid)
-{
-    std::vector<pid_t> out;
-    DIR* d = ::opendir("/proc");
-    if (!d) return out;
-    while (dirent* e = ::readdir(d)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end) continue;
-        std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
-        std::string stat;
-        std::getline(f, stat);
-        auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        long ppid = 0, pgrp = 0, session = 0;
-        rest >> state >> ppid >> pgrp >> session;
-        if (session == sid) out.push_back(static_cast<pid_t>(pid));
-    }
-    ::closedir(d);
-    return out;
-}
-
-char ProcessState(pid_t pid)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(f, stat);
-    auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return 'X';
-    return stat[close + 2];
-}
-
 }  // namespace
 
 std::string Exit::Describe() const
@@ -104,17 +73,21 @@ struct Process::State {
     std::string name;
     std::string path;
     pid_t pid = -1;
-    int in = -1;     // our end of its standard input
+    int in = -1;     // our end of its standard input (the terminal's master)
     int out = -1;    // our end of its standard output and error
     int pidfd = -1;  // readable when it has ended
+    int probe = -1;  // our end of the question socket
+    bool terminal = false;
     Ms timeout = kDefaultTimeout;
     Screen screen;
     std::string output;
     bool truncated = false;
     std::optional<Exit> ended;
     bool escPending = false;
-    bool procWorks = true;  // /proc/<pid>/syscall can be read
-    std::string inputLink;  // what /proc/<pid>/fd/0 shows for its input pipe
+    Clock::time_point escSent;
+    unsigned char question = 0;  // the last question asked
+    bool asked = false;          // asked since the last keys were sent
+    bool answered = false;       // and answered
 
     ~State() { Finish(); }
 
@@ -132,6 +105,7 @@ struct Process::State {
         CloseFd(in);
         CloseFd(out);
         CloseFd(pidfd);
+        CloseFd(probe);
     }
 
     static void CloseFd(int& fd)
@@ -143,8 +117,7 @@ struct Process::State {
     void KillSession() const
     {
         if (pid <= 0) return;
-        ::kill(-pid, SIGKILL);
-        for (pid_t p : SessionMembers(pid)) ::kill(p, SIGKILL);
+        ::kill(-pid, SIGKILL);  // its process group: whatever it started too
     }
 
     void ReadAvailable()
@@ -191,10 +164,11 @@ struct Process::State {
     // Waits up to `ms` for output or the end of the program, then takes what came.
     void Pump(int ms)
     {
-        pollfd fds[2];
+        pollfd fds[3];
         nfds_t n = 0;
         if (out >= 0) fds[n++] = {out, POLLIN, 0};
         if (pidfd >= 0 && !ended) fds[n++] = {pidfd, POLLIN, 0};
+        if (probe >= 0 && asked && !answered) fds[n++] = {probe, POLLIN, 0};
         // Without a descriptor that tells the end, look again every 10 ms.
         if ((pidfd < 0 || ended) && ms > 10) ms = 10;
         if (n == 0)
@@ -202,73 +176,47 @@ struct Process::State {
         else
             ::poll(fds, n, ms);
         ReadAvailable();
+        ReadAnswers();
     }
 
+    // Bytes sent and not yet read (a pipe only; 0 on a terminal).
     int Unread() const
     {
         int n = 0;
-        if (in < 0 || ::ioctl(in, FIONREAD, &n) != 0) return 0;
+        if (terminal || in < 0 || ::ioctl(in, FIONREAD, &n) != 0) return 0;
         return n;
     }
 
-    // True when every byte sent has been read and the program or one it
-    // started is blocked reading input with no time-out, the others waiting
-    // for their children. Clears procWorks when /proc cannot say.
+    void ReadAnswers()
+    {
+        unsigned char buf[64];
+        while (probe >= 0) {
+            const ssize_t n = ::recv(probe, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                for (ssize_t i = 0; i < n; ++i)
+                    if (asked && buf[i] == question) answered = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            CloseFd(probe);
+        }
+    }
+
+    void KeysSent() { asked = answered = false; }
+
+    // True when every byte sent has been read and the program (or one of the
+    // system's programs it started) is blocked reading a key: it answered a
+    // question asked after the last keys.
     bool Idle()
     {
-        if (Unread() > 0 || !procWorks || pid <= 0) return false;
-        bool reading = false;
-        for (pid_t p : SessionMembers(pid)) {
-            char state = ProcessState(p);
-            if (state == 'Z' || state == 'X') continue;
-            std::ifstream f("/proc/" + std::to_string(p) + "/syscall");
-            std::string line;
-            if (!f) {
-                if (::access(("/proc/" + std::to_string(p)).c_str(), F_OK) == 0) procWorks = false;
-                return false;
-            }
-            std::getline(f, line);
-            if (line.empty()) {
-                procWorks = false;
-                return false;
-            }
-            if (line.rfind("running", 0) == 0) return false;
-            std::istringstream is(line);
-            std::string tok;
-            long nr = -1;
-            unsigned long long a[6] = {};
-            is >> nr;
-            for (auto& v : a) {
-                if (!(is >> tok)) break;
-                v = std::strtoull(tok.c_str(), nullptr, 0);
-            }
-            const bool infinite32 = (a[2] & 0xffffffffull) == 0xffffffffull;
-            if (nr == SYS_read && a[0] == 0) {
-                // Only a read of this input counts; a read of another pipe
-                // on descriptor 0 (a later stage of a pipeline) waits on
-                // the others.
-                char link[128];
-                ssize_t n = ::readlink(("/proc/" + std::to_string(p) + "/fd/0").c_str(), link, sizeof link);
-                if (n > 0 && std::string_view(link, static_cast<std::size_t>(n)) == inputLink) reading = true;
-#ifdef SYS_poll
-            } else if (nr == SYS_poll && infinite32) {
-                reading = true;
-#endif
-            } else if (nr == SYS_ppoll && a[2] == 0) {
-                reading = true;
-#ifdef SYS_select
-            } else if (nr == SYS_select && a[4] == 0) {
-                reading = true;
-#endif
-            } else if (nr == SYS_pselect6 && a[4] == 0) {
-                reading = true;
-            } else if (nr == SYS_wait4 || nr == SYS_waitid) {
-                // waiting for a program it started
-            } else {
-                return false;
-            }
+        ReadAnswers();
+        if (answered) return true;
+        if (!asked && probe >= 0) {
+            ++question;
+            asked = ::send(probe, &question, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
         }
-        return reading && Unread() == 0;
+        return false;
     }
 
     // Holds further input back until a lone Esc sent before has been taken
@@ -277,16 +225,8 @@ struct Process::State {
     {
         if (!escPending) return;
         escPending = false;
-        const auto deadline = Clock::now() + timeout;
-        while (!CheckExit() && Unread() > 0 && Clock::now() < deadline) Pump(2);
-        const auto read = Clock::now();
-        while (!CheckExit() && Clock::now() < deadline) {
-            if (Idle()) break;
-            const auto waited = Clock::now() - read;
-            if (!procWorks && waited >= kEscFallback) break;
-            if (waited >= kEscIdleCap) break;
-            Pump(2);
-        }
+        const auto deadline = escSent + kEscIdleCap;
+        while (!CheckExit() && !Idle() && Clock::now() < deadline) Pump(Remaining(deadline, 100));
     }
 
     void Send(std::string_view bytes)
@@ -297,6 +237,7 @@ struct Process::State {
                           << " after its input was closed";
             return;
         }
+        KeysSent();
         const auto deadline = Clock::now() + timeout;
         while (!bytes.empty()) {
             ssize_t w = ::write(in, bytes.data(), bytes.size());
@@ -333,7 +274,8 @@ Process::Process(const Installation& inst, std::string_view name, RunOptions opt
                                 : inst.Dir() + "/" + std::string(1, opts.drive) + "/" + s.name;
 
     // Environment: small and explicit.
-    std::vector<std::pair<std::string, std::string>> env = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+    std::vector<std::pair<std::string, std::string>> env = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                                             {"QX_INPUT_PROBE_FD", std::to_string(kProbeFd)}};
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env.emplace_back(keep, v);
     if (opts.block) {
@@ -369,16 +311,45 @@ Process::Process(const Installation& inst, std::string_view name, RunOptions opt
     const std::string cwd = inst.Dir();
     const std::string execFailed = "qxt: cannot execute " + s.path + "\n";
 
-    int inPipe[2], outPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+    // The program's standard input and output: two pipes, or the slave side
+    // of a pseudo-terminal in the mode a user's terminal has (line editing,
+    // echo, CR LF for a line feed on output), 80 x 25.
+    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+    int master = -1, slave = -1;
+    auto closeAll = [&] {
+        for (int* fd : {&inPipe[0], &inPipe[1], &outPipe[0], &outPipe[1], &master, &slave}) State::CloseFd(*fd);
+    };
+    if (opts.terminal) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char* slaveName = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0
+                                    ? ::ptsname(master)
+                                    : nullptr;
+        if (slaveName) slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        if (slave < 0 || ::tcgetattr(slave, &t) != 0) {
+            ADD_FAILURE() << "pseudo-terminal: " << std::strerror(errno);
+            closeAll();
+            s.ended = Exit{false, 127, 0};
+            return;
+        }
+        t.c_iflag |= ICRNL | IXON;
+        t.c_oflag |= OPOST | ONLCR;
+        t.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+        ::tcsetattr(slave, TCSANOW, &t);
+        winsize ws{};
+        ws.ws_row = Screen::kRows;
+        ws.ws_col = Screen::kCols;
+        ::ioctl(slave, TIOCSWINSZ, &ws);
+    } else if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        closeAll();
         s.ended = Exit{false, 127, 0};
         return;
     }
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        ::close(inPipe[0]);
-        ::close(inPipe[1]);
+    int probe[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, probe) != 0) {
+        ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+        closeAll();
         s.ended = Exit{false, 127, 0};
         return;
     }
@@ -386,13 +357,24 @@ Process::Process(const Installation& inst, std::string_view name, RunOptions opt
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
-        ::dup2(inPipe[0], 0);
-        ::dup2(outPipe[1], 1);
-        ::dup2(outPipe[1], 2);
+        if (opts.terminal) {
+            ::ioctl(slave, TIOCSCTTY, 0);
+            ::dup2(slave, 0);
+            ::dup2(slave, 1);
+            ::dup2(slave, 2);
+        } else {
+            ::dup2(inPipe[0], 0);
+            ::dup2(outPipe[1], 1);
+            ::dup2(outPipe[1], 2);
+        }
+        if (probe[1] == kProbeFd)
+            ::fcntl(kProbeFd, F_SETFD, 0);
+        else
+            ::dup2(probe[1], kProbeFd);
 #ifdef SYS_close_range
-        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+        if (::syscall(SYS_close_range, kProbeFd + 1u, ~0u, 0u) != 0)
 #endif
-            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+            for (int fd = kProbeFd + 1; fd < 1024; ++fd) ::close(fd);
         struct sigaction dfl{};
         dfl.sa_handler = SIG_DFL;
         for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) ::sigaction(sig, &dfl, nullptr);
@@ -404,20 +386,27 @@ Process::Process(const Installation& inst, std::string_view name, RunOptions opt
         (void)ignored;
         ::_exit(127);
     }
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
+    State::CloseFd(probe[1]);
+    State::CloseFd(inPipe[0]);
+    State::CloseFd(outPipe[1]);
+    State::CloseFd(slave);
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        ::close(inPipe[1]);
-        ::close(outPipe[0]);
+        closeAll();
+        State::CloseFd(probe[0]);
         s.ended = Exit{false, 127, 0};
         return;
     }
     s.pid = pid;
-    s.in = inPipe[1];
-    s.out = outPipe[0];
-    struct stat inStat{};
-    if (::fstat(s.in, &inStat) == 0) s.inputLink = "pipe:[" + std::to_string(inStat.st_ino) + "]";
+    s.probe = probe[0];
+    s.terminal = opts.terminal;
+    if (opts.terminal) {
+        s.out = master;
+        s.in = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    } else {
+        s.in = inPipe[1];
+        s.out = outPipe[0];
+    }
     ::fcntl(s.in, F_SETFL, ::fcntl(s.in, F_GETFL) | O_NONBLOCK);
     ::fcntl(s.out, F_SETFL, ::fcntl(s.out, F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open
@@ -455,6 +444,7 @@ Process& Process::Esc()
 {
     s_->Send("\x1b");
     s_->escPending = true;
+    s_->escSent = Clock::now();
     return *this;
 }
 
@@ -509,9 +499,6 @@ Process& Process::CloseInput()
     State& s = *s_;
     const Ms limit = timeout.value_or(s.timeout);
     const auto deadline = Clock::now() + limit;
-    // Without /proc: all input read and the output quiet for a while.
-    auto quietSince = Clock::now();
-    std::size_t seen = s.output.size();
     for (;;) {
         if (s.CheckExit())
             return ::testing::AssertionFailure()
@@ -522,22 +509,13 @@ Process& Process::CloseInput()
             s.escPending = false;
             return ::testing::AssertionSuccess();
         }
-        if (!s.procWorks) {
-            if (s.output.size() != seen || s.Unread() > 0) {
-                seen = s.output.size();
-                quietSince = Clock::now();
-            } else if (Clock::now() - quietSince >= kEscFallback) {
-                s.escPending = false;
-                return ::testing::AssertionSuccess();
-            }
-        }
         if (Clock::now() >= deadline)
             return ::testing::AssertionFailure()
                    << s.name << " did not come to wait for input within " << limit.count() << " ms"
                    << (s.Unread() > 0 ? " (" + std::to_string(s.Unread()) + " bytes of input unread)"
                                       : std::string())
                    << "\n" << Report();
-        s.Pump(Remaining(deadline, 2));
+        s.Pump(Remaining(deadline, 100));
     }
 }
 
@@ -570,6 +548,13 @@ bool Process::Running()
 }
 
 int Process::Pid() const { return s_->pid; }
+
+std::optional<termios> Process::TerminalMode() const
+{
+    termios t{};
+    if (!s_->terminal || s_->in < 0 || ::tcgetattr(s_->in, &t) != 0) return std::nullopt;
+    return t;
+}
 const Screen& Process::screen() const { return s_->screen; }
 const std::string& Process::Output() const { return s_->output; }
 const std::optional<Exit>& Process::Ended() const { return s_->ended; }
