@@ -271,7 +271,7 @@ void Chain(std::string_view name, Loc loc)
     ::setenv("QX_COMMON", env.c_str(), 1);
     FaultHandOverToChain();
     PassSessionOnChain();
-    TerminalRestore();
+    HandTerminalOver(true);
     char* argv[] = {shortName.data(), nullptr};
     ::execv(path.c_str(), argv);
     // Not started: undo and report.
@@ -279,7 +279,7 @@ void Chain(std::string_view name, Loc loc)
     KeepSessionAfterFailedChain();
     ::unsetenv("QX_COMMON");
     ::close(fd);
-    TerminalRawMode();
+    TakeTerminalBack();
     SetChainMissingProgram(shortName);
     Raise(kChainErrorCode, 0, loc);
 }

@@ -96,9 +96,10 @@ std::string BaseName(const std::string& path)
 
 // Starts `path` with `args` (argv[1..]), waits, and gives the exit status
 // (128 + the signal when a signal ended it) or the error number of a failed
-// start. Ctrl-C and Ctrl-\ at the terminal go
-// to the child alone while it runs.
-int StartAndWait(const std::string& path, const std::vector<std::string>& args)
+// start. Ctrl-C and Ctrl-\ at the terminal go to the child alone while it
+// runs. A program of the system (`own`) finds the terminal in raw mode; a
+// foreign command gets the user's mode.
+int StartAndWait(const std::string& path, const std::vector<std::string>& args, bool own)
 {
     std::vector<std::string> text;
     text.push_back(BaseName(path));
@@ -111,7 +112,10 @@ int StartAndWait(const std::string& path, const std::vector<std::string>& args)
     if (::pipe2(report, O_CLOEXEC) != 0) return errno ? errno : EIO;
 
     Flush();
-    TerminalRestore();
+    if (own)
+        HandTerminalOver(false);
+    else
+        TerminalUserMode();
     struct sigaction ignore{}, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     ::sigemptyset(&ignore.sa_mask);
@@ -132,6 +136,7 @@ int StartAndWait(const std::string& path, const std::vector<std::string>& args)
         ::_exit(127);
     }
     int result = 0;
+    if (own) TakeTerminalBack();
     ::close(report[1]);
     if (pid < 0) {
         result = forkError ? forkError : EAGAIN;
@@ -156,7 +161,7 @@ int StartAndWait(const std::string& path, const std::vector<std::string>& args)
     ::close(report[0]);
     ::sigaction(SIGINT, &oldInt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    TerminalRawMode();
+    TerminalRawAgain();
     return result;
 }
 
@@ -177,7 +182,7 @@ int RunProgram(std::string_view name, std::string_view argument)
     if (path.empty()) return ENOENT;
     std::vector<std::string> args;
     if (!argument.empty()) args.emplace_back(argument);
-    return StartAndWait(path, args);
+    return StartAndWait(path, args, true);
 }
 
 bool CommandInterpreterFound()
@@ -192,8 +197,8 @@ int RunCommandLine(std::string_view line)
     if (!interpreter || !*interpreter) return -1;
     const std::string path = FindProgram(interpreter, true);
     if (path.empty()) return ENOENT;
-    if (IsPosixShell(path)) return StartAndWait(path, {"-c", std::string(line)});
-    return StartAndWait(path, {"/C " + std::string(line)});
+    if (IsPosixShell(path)) return StartAndWait(path, {"-c", std::string(line)}, false);
+    return StartAndWait(path, {"/C " + std::string(line)}, false);
 }
 
 }  // namespace qx

@@ -13,27 +13,70 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <string>
 
 namespace qx {
 
 namespace {
 
-// g_saved and g_rawMode are written before the flag that says they hold a
-// mode is set (with a signal fence between), so a handler that sees the flag
-// reads a whole mode.
+// g_saved (the user's mode: the terminal as the work on it began),
+// g_atEnd (what this program leaves behind) and g_rawMode are written
+// before the flag that says they hold a mode is set (with a signal fence
+// between), so a handler that sees the flag reads a whole mode.
 struct termios g_saved{};
+struct termios g_atEnd{};
 volatile sig_atomic_t g_haveSaved = 0;
 volatile sig_atomic_t g_raw = 0;
 bool g_atexit = false;
+// False when a program of the system started this one and waits for it:
+// the work goes on in raw mode when it ends.
+bool g_endsWork = true;
 std::deque<int> g_ahead;
 
 struct termios g_rawMode{};
 
-// What a fatal signal writes on its way out: a plain buffer, which the
-// handler can hand to write().
-char g_onSignal[32];
-volatile sig_atomic_t g_onSignalLength = 0;
+// The user's mode travels to a chained or started program in the
+// environment, so that the terminal stays in raw mode between the two and
+// keys typed meanwhile are not echoed: "c:" + hex (a chained program ends
+// the work, as its caller would have) or "s:" + hex (a started program
+// whose caller waits for it).
+constexpr const char* kModeVariable = "QX_TERMINAL_MODE";
+
+std::string EncodeMode(const struct termios& t, bool endsWork)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = endsWork ? "c:" : "s:";
+    const auto* p = reinterpret_cast<const unsigned char*>(&t);
+    for (std::size_t i = 0; i < sizeof t; ++i) {
+        out += kHex[p[i] >> 4];
+        out += kHex[p[i] & 15];
+    }
+    return out;
+}
+
+bool DecodeMode(const char* text, struct termios& t, bool& endsWork)
+{
+    const std::size_t n = std::strlen(text);
+    if (n != 2 + 2 * sizeof t || (text[0] != 'c' && text[0] != 's') || text[1] != ':') return false;
+    unsigned char bytes[sizeof t];
+    for (std::size_t i = 0; i < sizeof t; ++i) {
+        int v = 0;
+        for (char c : {text[2 + 2 * i], text[3 + 2 * i]}) {
+            if (c >= '0' && c <= '9')
+                v = v * 16 + (c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v = v * 16 + (c - 'a' + 10);
+            else
+                return false;
+        }
+        bytes[i] = static_cast<unsigned char>(v);
+    }
+    std::memcpy(&t, bytes, sizeof t);
+    endsWork = text[0] == 'c';
+    return true;
+}
 
 // A test harness driving the program can ask whether it waits for input:
 // QX_INPUT_PROBE_FD names a socket it holds. While the program is blocked
@@ -91,6 +134,11 @@ void WaitAnsweringProbe()
     }
 }
 
+// What a fatal signal writes on its way out: a plain buffer, which the
+// handler can hand to write().
+char g_onSignal[32];
+volatile sig_atomic_t g_onSignalLength = 0;
+
 // Restores the terminal, then lets the signal do what it does by default.
 void OnFatalSignal(int sig)
 {
@@ -98,7 +146,7 @@ void OnFatalSignal(int sig)
         ssize_t ignored = ::write(STDOUT_FILENO, g_onSignal, static_cast<std::size_t>(g_onSignalLength));
         (void)ignored;
     }
-    if (g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    if (g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_atEnd);
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
     ::sigemptyset(&dfl.sa_mask);
@@ -150,9 +198,29 @@ bool InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void TerminalRawMode()
 {
+    // The caller's hand-over is taken once, and never passed on by accident
+    // to a program started from here.
+    static bool handedOver = false;
+    static struct termios passed{};
+    static bool lookedUp = false;
+    if (!lookedUp) {
+        lookedUp = true;
+        if (const char* v = std::getenv(kModeVariable)) {
+            handedOver = DecodeMode(v, passed, g_endsWork);
+            ::unsetenv(kModeVariable);
+        }
+    }
     if (g_raw || !InputIsTerminal()) return;
     if (!g_haveSaved) {
-        if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+        struct termios now{};
+        if (::tcgetattr(STDIN_FILENO, &now) != 0) return;
+        if (handedOver) {
+            g_saved = passed;
+        } else {
+            g_saved = now;
+            g_endsWork = true;
+        }
+        g_atEnd = g_endsWork ? g_saved : now;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         g_haveSaved = 1;
     }
@@ -164,6 +232,9 @@ void TerminalRawMode()
     struct termios t = g_saved;
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    // No output processing: the programs write the line ends they mean, and
+    // a byte 10 in a cursor address reaches the terminal as it is.
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     g_rawMode = t;  // g_raw is 0 here: no handler reads it meanwhile
@@ -173,9 +244,29 @@ void TerminalRawMode()
 
 void TerminalRestore()
 {
+    if (g_raw && g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_atEnd);
+    g_raw = 0;
+}
+
+void TerminalUserMode()
+{
     if (g_raw && g_haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
     g_raw = 0;
 }
+
+void TerminalRawAgain()
+{
+    g_raw = 0;
+    TerminalRawMode();
+}
+
+void HandTerminalOver(bool chain)
+{
+    if (!g_haveSaved || !InputIsTerminal()) return;
+    ::setenv(kModeVariable, EncodeMode(g_saved, chain ? g_endsWork : false).c_str(), 1);
+}
+
+void TakeTerminalBack() { ::unsetenv(kModeVariable); }
 
 int ReadInputByte(int timeoutMs)
 {

@@ -1,6 +1,13 @@
-// The terminal under the console: raw mode on a real terminal (restored at
-// exit, on signals and around a started program), byte input with a time-out
-// and unbuffered output. Standard input may as well be a pipe (scripted runs).
+// The terminal under the console: raw mode on a real terminal, byte input
+// with a time-out and unbuffered output. Standard input may as well be a
+// pipe (scripted runs).
+//
+// Raw mode lasts for the whole work on a terminal: a chained program and a
+// program of the system started and waited for find the terminal in raw
+// mode (keys typed meanwhile are never echoed) and are told the user's mode.
+// That mode comes back at the end of the work (the program that ends it, or
+// a signal), for a command of the command interpreter, and while the
+// program is stopped from outside.
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,10 +15,21 @@
 namespace qx {
 
 // Puts a terminal on standard input into raw mode (no echo, no line editing,
-// Ctrl-C as a key). Does nothing when standard input is not a terminal.
+// Ctrl-C as a key, no output processing: CR LF is written where a line
+// ends). Does nothing when standard input is not a terminal.
 void TerminalRawMode();
-// Restores the mode found at start (before a started program runs, at exit).
+// Leaves the terminal as this program's end should: the user's mode when
+// the program ends the work, raw mode when a caller waits for it (at exit).
 void TerminalRestore();
+// The user's mode for a foreign command; TerminalRawAgain afterwards (also
+// after a started program, whatever it left behind).
+void TerminalUserMode();
+void TerminalRawAgain();
+// Tells the program about to be chained (`chain`) or started what the
+// user's mode is; TakeTerminalBack when it could not be started (and, for a
+// started program, once it runs).
+void HandTerminalOver(bool chain);
+void TakeTerminalBack();
 bool InputIsTerminal();
 
 // Next input byte: 0..255, kReadTimeout when none came within `timeoutMs`

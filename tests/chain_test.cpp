@@ -1,5 +1,10 @@
 // A chain carries the 50 items of the common block byte for byte and names
 // the caller: a probe chains itself and then the recording double.
+#include <termios.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "common/runtime.h"
 #include "harness/harness.h"
 
@@ -130,6 +135,36 @@ TEST_F(ChainTest, AKeyReadAheadAfterEnterSurvivesTheChain)
     auto rec = inst.Recorded("QXMSLT");
     ASSERT_TRUE(rec) << p.Report();
     EXPECT_EQ(rec->block.TransferInt3, 'Z');
+}
+
+TEST_F(ChainTest, OnATerminalRawModeLastsAcrossTheChainAndKeysTypedMeanwhileAreNotEchoed)
+{
+    // The program chained to is a script that notes the terminal's mode,
+    // gives the test time to type, and then runs the line-input probe; the
+    // work ends there, in the mode the terminal had before it began.
+    inst.InstallTestProgram("FIELDPROBE");
+    inst.RemoveProgram("QXMSLT");
+    inst.WriteFile("A:QXMSLT",
+                   "#!/bin/sh\nstty -a > STTY.TMP 2>&1; mv STTY.TMP STTY.OUT; sleep 0.3; exec A/FIELDPROBE line\n");
+    std::filesystem::permissions(inst.Path("A:QXMSLT"), std::filesystem::perms::owner_all);
+    qx::ChainCommon sent = qxt::DefaultBlock();
+    sent.TransferInt2 = 1;
+    qxt::RunOptions o = With(sent);
+    o.terminal = true;
+    qxt::Process p = inst.Start("PROBECHAIN", o);
+    ASSERT_TRUE(p.WaitUntil([&](const qxt::Screen&) { return inst.Exists("STTY.OUT"); }, "the chained script"));
+    p.Enter("SECRET");
+    ASSERT_TRUE(p.WaitFor("GOT 1 [SECRET]"));
+    std::string stty = " " + inst.ReadFile("STTY.OUT").value_or("") + " ";
+    std::replace(stty.begin(), stty.end(), '\n', ' ');
+    for (const char* flag : {"-icanon", "-echo", "-opost"})
+        EXPECT_NE(stty.find(std::string(" ") + flag + " "), std::string::npos) << flag << "\n" << stty;
+    EXPECT_EQ(p.Output().find("SECRET"), p.Output().find("Name: ") + 6) << "shown once, by the field\n" << p.Report();
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    const auto t = p.TerminalMode();
+    ASSERT_TRUE(t);
+    EXPECT_TRUE((t->c_lflag & ICANON) && (t->c_lflag & ECHO) && (t->c_oflag & OPOST));
 }
 
 }  // namespace

@@ -3,18 +3,13 @@
 // given back to the child and taken again (on a pseudo-terminal).
 #include "common/runprog.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <sstream>
 
 #include "common/chain.h"
 #include "harness/harness.h"
@@ -139,158 +134,118 @@ TEST_F(RunProgram, CommandLineGivesSlashCToAnotherInterpreter)
 }
 
 // ---------------------------------------------------------------------------
-// On a pseudo-terminal: raw mode while the program reads keys, the saved mode
-// for a program it starts and at its end, also when a signal ends it.
+// On a pseudo-terminal: raw mode for the whole work, also for a program of
+// the system that is started and waited for; the user's mode for a command
+// of the command interpreter and at the end, also when a signal ends it.
+
+bool Raw(const qxt::Process& p)
+{
+    const auto t = p.TerminalMode();
+    return t && !(t->c_lflag & (ICANON | ECHO)) && !(t->c_oflag & OPOST);
+}
+
+bool UserMode(const qxt::Process& p)
+{
+    const auto t = p.TerminalMode();
+    return t && (t->c_lflag & ICANON) && (t->c_lflag & ECHO) && (t->c_oflag & OPOST);
+}
 
 class OnTerminal : public ::testing::Test {
 protected:
-    void SetUp() override
+    OnTerminal() { inst.InstallTestProgram("FIELDPROBE"); }
+    qxt::Process Start(const char* mode = "field", const char* comspec = nullptr)
     {
-        inst.InstallTestProgram("FIELDPROBE");
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        slaveName = ::ptsname(master);
-        block = inst.Scratch() + "/block";
-        ASSERT_TRUE(qx::WriteCommonBlockFile(block, qxt::DefaultBlock()));
+        qxt::RunOptions o;
+        o.args = {mode, "10"};
+        o.block = qxt::DefaultBlock();
+        o.terminal = true;
+        if (comspec) o.env = {{"COMSPEC", comspec}};
+        return inst.Start("FIELDPROBE", o);
     }
-    void TearDown() override
+    // The output of `stty -a` a script wrote into STTY.OUT.
+    std::string Stty(const qxt::Process& p)
     {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) ::close(master);
+        EXPECT_TRUE(const_cast<qxt::Process&>(p).WaitForInput());
+        return inst.ReadFile("STTY.OUT").value_or("(none)");
     }
-
-    void Start(const char* mode = "field")
-    {
-        const std::string path = inst.Path("A:FIELDPROBE");
-        const std::string dir = inst.Dir();
-        const std::string env = "QX_COMMON=" + block;
-        pid = ::fork();
-        if (pid == 0) {
-            ::setsid();
-            int s = ::open(slaveName.c_str(), O_RDWR);
-            if (s < 0) ::_exit(120);
-            ::dup2(s, 0);
-            ::dup2(s, 1);
-            ::dup2(s, 2);
-            if (::chdir(dir.c_str()) != 0) ::_exit(121);
-            char* argv[] = {const_cast<char*>("FIELDPROBE"), const_cast<char*>(mode),
-                            const_cast<char*>("10"), nullptr};
-            char* envp[] = {const_cast<char*>(env.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-            ::execve(path.c_str(), argv, envp);
-            ::_exit(122);
-        }
-        ASSERT_GT(pid, 0);
-    }
-
-    // Reads what the program wrote (into `seen`), so it never blocks on a
-    // full terminal.
-    void Drain()
-    {
-        char buf[4096];
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            seen.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-
-    bool Canonical()
-    {
-        termios t{};
-        ::tcgetattr(master, &t);
-        return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-    }
-
-    // Waits (5 s at most) until `cond` holds.
-    bool Eventually(const std::function<bool()>& cond)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            Drain();
-            if (cond()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return cond();
-    }
-
-    void Send(std::string_view s) { ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
-
     qxt::Installation inst{std::vector<std::string>{}};
-    int master = -1;
-    std::string slaveName, block, seen;
-    pid_t pid = -1;
 };
 
-TEST_F(OnTerminal, StartedProgramGetsTheSavedModeAndTheEditorTakesItBack)
+constexpr const char* kRecordStty = "stty -a > STTY.TMP 2>&1; mv STTY.TMP STTY.OUT";
+
+// Whether `stty -a` output shows the setting ("echo", "-echo").
+bool Shows(const std::string& stty, const std::string& setting)
 {
-    Script(inst.Path("A:QXHELP"), "stty -a > STTY.TMP 2>&1; mv STTY.TMP STTY.OUT");
-    ASSERT_TRUE(Canonical());
-    Start();
-    ASSERT_TRUE(Eventually([&] { return !Canonical(); })) << "raw mode while reading keys";
-    Send("A\x1bOP");
-    ASSERT_TRUE(Eventually([&] { return inst.Exists("STTY.OUT"); }));
-    const std::string stty = inst.ReadFile("STTY.OUT").value_or("");
-    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
-    EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
-    EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
-    ASSERT_TRUE(Eventually([&] { return !Canonical(); })) << "raw again after the help program";
-    Send("B\rQ\r");
-    int st = 0;
-    ASSERT_TRUE(Eventually([&] { return ::waitpid(pid, &st, WNOHANG) == pid; }));
-    pid = -1;
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_TRUE(Canonical()) << "restored at the end";
+    std::istringstream in(stty);
+    std::string word;
+    while (in >> word)
+        if (word == setting) return true;
+    return false;
+}
+
+TEST_F(OnTerminal, StartedProgramOfTheSystemFindsRawModeAndTheWorkEndsInTheUserMode)
+{
+    Script(inst.Path("A:QXHELP"), kRecordStty);
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_TRUE(Raw(p)) << "raw mode while reading keys";
+    p.Keys("A").Press(qxt::Key::kF1);
+    const std::string stty = Stty(p);
+    for (const char* flag : {"-icanon", "-echo", "-opost"}) EXPECT_TRUE(Shows(stty, flag)) << flag << "\n" << stty;
+    EXPECT_TRUE(Raw(p));
+    p.Enter("B").Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(UserMode(p)) << "restored at the end";
     EXPECT_EQ(inst.ReadFile("FIELDPROBE.OUT").value_or(""), "1|ENTER|AB\n2|ENTER|Q\n");
+}
+
+TEST_F(OnTerminal, CommandOfTheInterpreterGetsTheUserMode)
+{
+    Script(inst.Path("A:BELMORAN"), kRecordStty);
+    qxt::Process p = Start("ledgershell", "/bin/sh");
+    ASSERT_TRUE(p.WaitForInput());
+    p.Press(qxt::Key::kF6);
+    const std::string stty = Stty(p);
+    for (const char* flag : {"icanon", "echo", "opost"}) EXPECT_TRUE(Shows(stty, flag)) << flag << "\n" << stty;
+    EXPECT_TRUE(Raw(p)) << "raw again afterwards";
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(UserMode(p));
 }
 
 TEST_F(OnTerminal, ModeIsRestoredWhenASignalEndsTheProgram)
 {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(sig);
-        Start();
-        ASSERT_TRUE(Eventually([&] { return !Canonical(); }));
-        ::kill(pid, sig);
-        int st = 0;
-        ASSERT_TRUE(Eventually([&] { return ::waitpid(pid, &st, WNOHANG) == pid; }));
-        pid = -1;
-        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig);
-        EXPECT_TRUE(Canonical());
+        qxt::Process p = Start();
+        ASSERT_TRUE(p.WaitForInput());
+        ASSERT_TRUE(Raw(p));
+        ::kill(p.Pid(), sig);
+        const qxt::Exit e = p.Wait();
+        EXPECT_EQ(e.signal, sig);
+        EXPECT_TRUE(UserMode(p));
     }
 }
 
 TEST_F(OnTerminal, SignalLeavesTheAlternateScreen)
 {
-    Start("alternate");
-    ASSERT_TRUE(Eventually([&] { return !Canonical() && seen.find("Name: ") != std::string::npos; }));
-    ASSERT_NE(seen.find("\x1b[?1049h"), std::string::npos);
-    ::kill(pid, SIGTERM);
-    int st = 0;
-    ASSERT_TRUE(Eventually([&] { return ::waitpid(pid, &st, WNOHANG) == pid; }));
-    pid = -1;
-    Drain();
-    EXPECT_NE(seen.find("\x1b[?1049l", seen.find("\x1b[?1049h")), std::string::npos)
+    qxt::Process p = Start("alternate");
+    ASSERT_TRUE(p.WaitForInput());
+    ASSERT_NE(p.Output().find("\x1b[?1049h"), std::string::npos);
+    ::kill(p.Pid(), SIGTERM);
+    p.Wait();
+    EXPECT_NE(p.Output().find("\x1b[?1049l", p.Output().find("\x1b[?1049h")), std::string::npos)
         << "the caller's screen is back";
-    EXPECT_TRUE(Canonical());
+    EXPECT_TRUE(UserMode(p));
 }
 
 TEST_F(OnTerminal, CtrlCIsAKeyThatEndsTheProgramNotASignal)
 {
-    Start();
-    ASSERT_TRUE(Eventually([&] { return !Canonical(); }));
-    Send("AB\x03");
-    int st = 0;
-    ASSERT_TRUE(Eventually([&] { return ::waitpid(pid, &st, WNOHANG) == pid; }));
-    pid = -1;
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_TRUE(Canonical());
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitForInput());
+    p.Keys("AB\x03");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(UserMode(p));
 }
 
 }  // namespace
