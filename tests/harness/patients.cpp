@@ -125,6 +125,10 @@ long PatientData::Add(const PatientSpec& s)
                 r.insured1Ref = link1;
             }
         }
+        if (!s.balanceDate.empty()) {
+            const pt::LedgerFiles files;
+            r.ledgerHead = r.ledgerTail = pt::WriteBalanceForward(h, files, rec, s.balanceDate, s.balance, s.doctor);
+        }
         if (s.head != 0 && s.head != rec) {
             pt::AppendFamilyMember(m, h, s.head, rec);
             r.SetNumber(&pt::PatientRecord::familyHead, s.head);
@@ -133,9 +137,39 @@ long PatientData::Add(const PatientSpec& s)
         m.Write(rec, r);
         m.WriteHeader(h);
         pt::FinishAllocation(a);
-        pt::WriteCompanionRecords(pt::PatientOfRecord(rec), s.feeSchedule, 0);
+        pt::WriteCompanionRecords(pt::PatientOfRecord(rec), s.feeSchedule, s.balanceDate.empty() ? 0 : s.balance);
     });
     return rec;
+}
+
+pt::Appended PatientData::Append(long rec, std::vector<pt::ItemData> items)
+{
+    std::int64_t change = 0;
+    for (const pt::ItemData& d : items) {
+        if (const auto* c = std::get_if<pt::ChargeItem>(&d)) change += c->open > 0 ? c->open : 0;
+        if (const auto* a = std::get_if<pt::AccountItem>(&d)) change += a->kind == "PMT" ? -a->amount : a->amount;
+        if (const auto* p = std::get_if<pt::PaymentItem>(&d)) change -= p->amount;
+    }
+    pt::Appended out;
+    With([&] {
+        pt::PatientMaster m;
+        pt::PmasHeader h = m.ReadHeader();
+        const pt::LedgerFiles files;
+        out = pt::AppendItems(m, h, files, rec, std::move(items));
+        pt::AddToBalance(pt::PatientOfRecord(rec), change);
+    });
+    return out;
+}
+
+pt::ChainWalk PatientData::Walk(long rec) const
+{
+    pt::ChainWalk w;
+    With([&] {
+        pt::PatientMaster m;
+        const pt::PmasHeader h = m.ReadHeader();
+        w = pt::WalkChain(pt::LedgerFiles(), h, m.Read(rec).record, rec);
+    });
+    return w;
 }
 
 void PatientData::Delete(long rec)

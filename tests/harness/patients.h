@@ -18,6 +18,7 @@
 #include "common/chain.h"
 #include "harness/harness.h"
 #include "patients/insured.h"
+#include "patients/ledger.h"
 #include "patients/master.h"
 
 namespace qxt {
@@ -65,6 +66,8 @@ struct PatientSpec {
     std::optional<InsuredSpec> insured1{};
     std::optional<InsuredSpec> insured2{};
     char feeSchedule = ' ';
+    std::string balanceDate{};       // mmddyy: a balance-forward item of `balance`
+    std::int64_t balance = 0;        // cents
 };
 
 class PatientData {
@@ -76,6 +79,12 @@ public:
 
     // Records a patient as new-patient entry does; returns its record.
     long Add(const PatientSpec& spec);
+    // Appends ledger items to the patient's chain (and their amounts to
+    // the balance: charges and account items add, payments and "PMT" items
+    // subtract; a ":TRANSREC" charge adds its `open` amount when not 0).
+    qx::patients::Appended Append(long rec, std::vector<qx::patients::ItemData> items);
+    qx::patients::ChainWalk Walk(long rec) const;
+
     // Writes "*" into the record and appends it to ":DEL" (FREE := it when 0).
     void Delete(long rec);
 
