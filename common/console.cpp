@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/chain.h"
+#include "common/codepage.h"
+#include "common/fieldedit.h"
 #include "common/keys.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
@@ -80,11 +82,31 @@ void OpenPrinter()
     }
 }
 
-void Emit(std::string_view s)
+// True when the printer takes UTF-8 (QX_PRINTER_CHARSET=UTF-8); else it
+// gets the PC codes as they are.
+bool PrinterTakesUtf8()
+{
+    static const bool utf8 = [] {
+        const char* v = std::getenv("QX_PRINTER_CHARSET");
+        const std::string s = v ? UCase(v) : std::string();
+        return s == "UTF-8" || s == "UTF8";
+    }();
+    return utf8;
+}
+
+// Appends to the current channel and follows the column. Text is in the PC
+// set and goes out in the terminal's (or printer's) encoding; `raw` bytes
+// (control strings, cursor addresses) go out as they are.
+void Emit(std::string_view s, bool raw = false)
 {
     Channel& ch = Current();
-    ch.pending.append(s);
+    const bool convert = !raw && (&ch == &g_screen ? Utf8Terminal() : PrinterTakesUtf8());
     for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (convert && u >= 0x80 && !ch.inEscape)
+            ch.pending += Utf8Bytes(PcToUnicode(u));
+        else
+            ch.pending += c;
         if (c == '\r' || c == '\n')
             ch.column = 1;
         else if (c == '\b') {
@@ -98,7 +120,7 @@ void Emit(std::string_view s)
                 ch.inEscape = 0;
         } else if (c == 27) {
             ch.inEscape = 1;
-        } else if (static_cast<unsigned char>(c) >= 32) {
+        } else if (u >= 32) {
             ++ch.column;
         }
     }
@@ -130,6 +152,8 @@ void Flush()
 }
 
 void Print(std::string_view s) { Emit(s); }
+
+void PrintTerminalBytes(std::string_view bytes) { Emit(bytes, true); }
 
 void PrintLine(std::string_view s)
 {
@@ -229,6 +253,7 @@ std::string InputLine(std::string_view prompt)
         KeyEvent k = ReadKeyEvent();
         if (k.extended) {
             if (k.code == kKeyBreak) EndOnBreak();
+            if (k.code == kKeyNotPcCharacter) NoticeNotPcCharacter();
             // F5 types the pick-list request "_ " and ends the line, as the
             // selection list has the console assign it.
             if (k.code == kKeyF5) {

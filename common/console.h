@@ -13,7 +13,12 @@ namespace qx {
 constexpr int kExitEndOfInput = 4;
 
 // Output goes to the screen, or to the printer while the printer channel is on.
+// Text is in the PC character set of the data files; on a UTF-8 terminal
+// (and a printer set for UTF-8) its codes 128-255 go out as UTF-8.
 void Print(std::string_view s);            // stays on the line
+// Bytes that go to the terminal as they are: control strings and cursor
+// addresses of the terminal strings, text already in the terminal's encoding.
+void PrintTerminalBytes(std::string_view bytes);
 void PrintLine(std::string_view s = {});   // ends the line (CR LF)
 void NewLine();
 // A list of items by a type string: "t" tab to the column given (an integer

@@ -77,7 +77,8 @@ void StartLedgerViewer()
     RunProgram(b.ProgramDrive + ":BELMORAN.EXE", b.TerminalNumber);
 }
 
-bool Printable(int key) { return key >= 32 && key <= 126; }
+// A character of the PC set: ASCII from the blank, and codes 128-255.
+bool Printable(int key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 255); }
 
 bool AnsiTerminal() { return Block().CursorLeadIn == "ANSI"; }
 
@@ -188,13 +189,15 @@ void BackTo(const FieldPlace& p)
     SetPos(p.pos);
 }
 
-void ShowQuoteMessage()
+void ShowMessage(std::string_view text)
 {
     PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print("DO NOT USE QUOTATION MARKS - ");
+    Print(text);
     Pause(3);
     PositionCursorAtAndClearLine(kMessageRow, 1);
 }
+
+void ShowQuoteMessage() { ShowMessage("DO NOT USE QUOTATION MARKS - "); }
 
 }  // namespace
 
@@ -237,11 +240,22 @@ FieldAnswer EnterStoredField(std::string_view prompt, int width)
     }
 }
 
+void NoticeNotPcCharacter()
+{
+    const FieldPlace here = MarkPlace();
+    ShowMessage("THAT CHARACTER CANNOT BE STORED - ");
+    BackTo(here);
+}
+
 int FunctionKeyHandler(std::string_view prompt, std::string& typed)
 {
     const int code = GetKey();
     int key = -code;
     if (key == -kKeyBreak) EndOnBreak();
+    if (key == -kKeyNotPcCharacter) {
+        NoticeNotPcCharacter();
+        return key;
+    }
     if (g_functionKeysOff) return 0;
     const ChainCommon& b = Block();
     switch (key) {

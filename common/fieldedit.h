@@ -19,8 +19,9 @@ struct FieldAnswer {
 
 // The field editor: prints the prompt, shows the field of `width` (0 = no
 // limit and no field, negative = the field appears at the first key), reads
-// keys until Enter or Esc. Only printable characters (32-126) are taken into
-// the text; typing beyond the width is not echoed.
+// keys until Enter or Esc. Only characters of the PC set (32-126, 128-255)
+// are taken into the text; typing beyond the width is not echoed; a
+// character the set cannot hold is refused with a message.
 FieldAnswer EnterField(std::string_view prompt, int width);
 // The same with no limit to the text, while a field of `shown` underscores
 // stands behind the prompt (a caller that checks the length afterwards, so
@@ -38,6 +39,10 @@ FieldAnswer EnterStoredField(std::string_view prompt, int width);
 // True (and the message shown on the message line, the cursor then back
 // where it was) when `text` holds a double quote.
 bool RefuseQuotes(std::string_view text);
+
+// The refusal of a typed character the PC set cannot hold, on the message
+// line; the cursor comes back where it was.
+void NoticeNotPcCharacter();
 
 // Handles an extended key during field entry (the key's second code follows
 // in the input); returns the key to continue with (13 after F5) and may set

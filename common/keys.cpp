@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "common/codepage.h"
 #include "common/console.h"
 #include "common/runtime.h"
 #include "common/terminal.h"
@@ -81,10 +82,18 @@ KeyEvent Ss3Key(int c)
 // back); with `pairLineFeed` a LF right after CR belongs to it (input from a
 // pipe or a file). Returns false at end of input.
 bool Decode(const std::function<int(int)>& next, const std::function<void(int)>& unread, bool pairLineFeed,
-            KeyEvent& out)
+            bool utf8, KeyEvent& out)
 {
     const int b = next(-1);
     if (b == kNone) return false;
+    if (b >= 0x80) {
+        if (!utf8) return out = Char(b), true;
+        // The rest of a character comes with its first byte.
+        const long c = DecodeUtf8(b, [&] { return next(kEscSequenceTimeoutMs); }, unread);
+        const int pc = c < 0 ? -1 : UnicodeToPc(static_cast<char32_t>(c));
+        out = pc < 0 ? Ext(kKeyNotPcCharacter) : Char(pc);
+        return true;
+    }
     if (b == '\r') {
         // A script or file may end its lines with CR LF: take the LF along.
         // A terminal in raw mode sends CR alone, so there is nothing to look
@@ -190,13 +199,13 @@ KeyEvent ReadKeyEvent()
         const int b = ReadInputByte(ms);
         return b < 0 ? kNone : b;
     };
-    if (!Decode(next, UnreadInputByte, !InputIsTerminal(), k)) End(kExitEndOfInput);
+    if (!Decode(next, UnreadInputByte, !InputIsTerminal(), Utf8Terminal(), k)) End(kExitEndOfInput);
     return k;
 }
 
 int ReadPickListKey() { return PickListCode(ReadKeyEvent()); }
 
-std::vector<KeyEvent> DecodeKeys(std::string_view bytes)
+std::vector<KeyEvent> DecodeKeys(std::string_view bytes, bool utf8)
 {
     std::string pending;  // bytes put back, first out
     std::size_t i = 0;
@@ -212,7 +221,7 @@ std::vector<KeyEvent> DecodeKeys(std::string_view bytes)
     auto unread = [&](int b) { pending.insert(pending.begin(), static_cast<char>(b)); };
     std::vector<KeyEvent> out;
     KeyEvent k;
-    while (Decode(next, unread, true, k)) out.push_back(k);
+    while (Decode(next, unread, true, utf8, k)) out.push_back(k);
     return out;
 }
 

@@ -1,7 +1,10 @@
 // The key decoder: turns the bytes a terminal sends into the key codes the
 // programs test (a character code, or an extended key with its second code).
 //
-// One decoder serves a real terminal and a pipe. CR, LF and CR LF give 13;
+// One decoder serves a real terminal and a pipe. Characters come in the PC
+// set of the data files: from a UTF-8 terminal (by the locale) each typed
+// character is taken as its PC code, from an 8-bit terminal bytes 128-255
+// are the PC characters they are. CR, LF and CR LF give 13;
 // DEL (127) and 8 give 8 (backspace); Ctrl-C gives the extended key 3. The
 // function and cursor keys are understood in the forms xterm, the Linux
 // console, vt100/vt220, rxvt and screen/tmux send (ESC [ ... and ESC O ...).
@@ -40,6 +43,9 @@ enum ExtendedKey {
     kKeyDelete = 83,
     kKeyF11 = 133,
     kKeyF12 = 134,
+    // A character typed on a UTF-8 terminal that the PC set of the data
+    // files cannot hold (or bytes that are no UTF-8): refused, never stored.
+    kKeyNotPcCharacter = 250,
 };
 
 struct KeyEvent {
@@ -61,7 +67,8 @@ int ReadPickListKey();
 inline int PickListCode(const KeyEvent& k) { return k.extended ? 10000 + k.code : k.code; }
 
 // Decodes a whole byte string as if it had been typed (no waiting: a byte
-// string that ends inside a sequence ends it there). For tests and tools.
-std::vector<KeyEvent> DecodeKeys(std::string_view bytes);
+// string that ends inside a sequence ends it there), from a UTF-8 terminal
+// or an 8-bit one. For tests and tools.
+std::vector<KeyEvent> DecodeKeys(std::string_view bytes, bool utf8 = false);
 
 }  // namespace qx

@@ -40,7 +40,7 @@ std::string CursorBytes(const ChainCommon& b, int row, int col)
 void PositionCursor()
 {
     const ChainCommon& b = Block();
-    Print(CursorBytes(b, Cursor().row, Cursor().col));
+    PrintTerminalBytes(CursorBytes(b, Cursor().row, Cursor().col));
     // The line position follows the cursor (TAB after an address), not the
     // bytes of the address: the terminal's column counts from 1.
     SetPos(b.CursorLeadIn == "ANSI" ? Cursor().col + b.ColumnOffset : Cursor().col + 1);
@@ -73,18 +73,26 @@ void ClearToEndOfScreen()
     const ChainCommon& b = Block();
     if (b.ClearToEndSeq.compare(0, 6, "NOCEOS") == 0) {
         const std::string blankLine = Mid(b.ClearToEndSeq, 7, 10);
-        for (int r = Cursor().row; r <= kLastClearedRow; ++r) PrintLine(blankLine);
+        for (int r = Cursor().row; r <= kLastClearedRow; ++r) {
+            PrintTerminalBytes(blankLine);
+            NewLine();
+        }
         PositionCursor();
         return;
     }
-    PrintLine(b.ClearToEndSeq);
+    PrintTerminalBytes(b.ClearToEndSeq);
+    NewLine();
 }
 
-void ClearScreen() { PrintLine(Block().ClearScreenSeq); }
+void ClearScreen()
+{
+    PrintTerminalBytes(Block().ClearScreenSeq);
+    NewLine();
+}
 
-void ReverseOn() { Print(Block().ReverseOnSeq); }
+void ReverseOn() { PrintTerminalBytes(Block().ReverseOnSeq); }
 
-void ReverseOff() { Print(Block().ReverseOffSeq); }
+void ReverseOff() { PrintTerminalBytes(Block().ReverseOffSeq); }
 
 void ShowInputField(std::string_view fill, int width)
 {

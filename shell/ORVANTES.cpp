@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/console.h"
 #include "common/errors.h"
 #include "common/keys.h"
@@ -104,18 +105,6 @@ bool ParseTail(const std::string& tail, Tail& t)
     return true;
 }
 
-// True when the terminal takes UTF-8 (by the locale the environment names).
-bool Utf8Terminal()
-{
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (!v || !*v) continue;
-        const std::string s = qx::UCase(v);
-        return s.find("UTF-8") != std::string::npos || s.find("UTF8") != std::string::npos;
-    }
-    return false;
-}
-
 // The frame characters: the PC's box-drawing codes or their ASCII stand-ins.
 struct Frame {
     std::string topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
@@ -123,11 +112,12 @@ struct Frame {
     std::string arrows;
 };
 
+// The arrows have no printable PC code: on a UTF-8 terminal they go out as
+// the terminal's own bytes.
 Frame MakeFrame()
 {
-    if (Utf8Terminal())
-        return {"\u2552", "\u2555", "\u2558", "\u255b", "\u2550", "\u2502",
-                "\u2561", "\u255e", "\u2191 \u2193,"};
+    if (qx::Utf8Terminal())
+        return {"\xd5", "\xb8", "\xd4", "\xbe", "\xcd", "\xb3", "\xb5", "\xc6", "\u2191 \u2193,"};
     return {"+", "+", "+", "+", "-", "|", "|", "|", "Up, Down,"};
 }
 
@@ -212,7 +202,8 @@ void PickList::DrawFrame()
     Repeat(frame_.horizontal, kWidth);
     qx::Print(frame_.bottomRight);
     At(kHelpRow, kLeftCol);
-    qx::Print(frame_.arrows + " PgUp, PgDn, Home, End, Search, Next, Enter, Esc");
+    qx::PrintTerminalBytes(frame_.arrows);
+    qx::Print(" PgUp, PgDn, Home, End, Search, Next, Enter, Esc");
 }
 
 void PickList::ClearWindow()
@@ -298,7 +289,7 @@ void PickList::AskPhrase()
                 phrase.pop_back();
                 qx::Print("\b \b");
             }
-        } else if (k >= ' ' && k < 127 && phrase.size() < kMaxPhrase) {
+        } else if (((k >= ' ' && k < 127) || (k >= 128 && k <= 255)) && phrase.size() < kMaxPhrase) {
             phrase += static_cast<char>(k);
             qx::Print(std::string(1, static_cast<char>(k)));
         }

@@ -1,6 +1,10 @@
 // The key decoder: the bytes of each terminal's keys to the programs' codes.
 #include "common/keys.h"
 
+#include <set>
+
+#include "common/codepage.h"
+
 #include "harness/harness.h"
 
 namespace {
@@ -94,6 +98,48 @@ TEST(KeyDecoder, PickListFormIsTenThousandPlusTheSecondCode)
     EXPECT_EQ(qx::PickListCode(X(qx::kKeyUp)), 10072);
     EXPECT_EQ(qx::PickListCode(X(qx::kKeyPgDn)), 10081);
     EXPECT_EQ(qx::PickListCode(qx::DecodeKeys(qxt::KeyBytes(Key::kDown, Dialect::kXtermApp))[0]), 10080);
+}
+
+// Typed characters come in the PC set: from a UTF-8 terminal as their PC
+// codes (one a character, or refused when the set has none), from an 8-bit
+// terminal as the bytes they are.
+TEST(KeyDecoder, CharactersComeInThePcSet)
+{
+    const KeyEvent refused = X(qx::kKeyNotPcCharacter);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        Events want;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 accents", "JOS\xc3\x89 MU\xc3\x91OZ", true,
+         {C('J'), C('O'), C('S'), C(0x90), C(' '), C('M'), C('U'), C(0xa5), C('O'), C('Z')}},
+        {"UTF-8 c cedilla, u umlaut, box corner", "\xc3\x87\xc3\xbc\xe2\x95\x92", true,
+         {C(0x80), C(0x81), C(0xd5)}},
+        {"not in the PC set: euro sign, then a letter", "\xe2\x82\xac" "A", true, {refused, C('A')}},
+        {"no UTF-8: a lone continuation byte, a cut sequence", "\x89x\xc3", true,
+         {refused, C('x'), refused}},
+        {"a cut sequence keeps the key that cut it", "\xc3\r", true, {refused, C(13)}},
+        {"8-bit terminal: the bytes are PC codes", "JOS\x90 \xa5\xff", false,
+         {C('J'), C('O'), C('S'), C(0x90), C(' '), C(0xa5), C(0xff)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show(qx::DecodeKeys(c.bytes, c.utf8)), Show(c.want)) << c.what;
+}
+
+// Every PC code has its own character and comes back from it; the UTF-8 of
+// stored text is that character's.
+TEST(PcCharacterSet, EveryCodeRoundTrips)
+{
+    std::set<char32_t> seen;
+    for (int code = 0; code < 256; ++code) {
+        const char32_t c = qx::PcToUnicode(static_cast<unsigned char>(code));
+        EXPECT_TRUE(seen.insert(c).second) << code;
+        EXPECT_EQ(qx::UnicodeToPc(c), code);
+    }
+    EXPECT_EQ(qx::UnicodeToPc(U'\u20ac'), -1);
+    EXPECT_EQ(qx::PcToUtf8("JOS\x90 MU\xa5OZ \xb5\xc6"), "JOS\u00c9 MU\u00d1OZ \u2561\u255e");
 }
 
 }  // namespace

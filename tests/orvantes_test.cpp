@@ -197,6 +197,34 @@ TEST(Orvantes, SearchFindsAfterTheCursorAndWrapsRound)
     EXPECT_EQ(Answer(inst, "A:ACTMPX1"), ZipRecord(11));
 }
 
+// Names with accents are shown in the terminal's encoding and found by a
+// phrase typed in it.
+TEST(Orvantes, SearchFindsANameWithAccents)
+{
+    Installation inst(std::vector<std::string>{"ORVANTES"});
+    const std::vector<std::string> lines = {"PENA BLANCA, NM 87041", "PE\xa5" "ASCO, NM 87553",
+                                            "ALAMEDA, CA 94501"};
+    ASSERT_TRUE(inst.WithLayer([&] {
+        qx::CreateRecordFile("A:ZIP", 30, 1);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            qx::WriteRecord(1, static_cast<long>(i) + 1, "s", {lines[i]});
+        qx::CloseFile(1);
+        qx::CreateEmptyIndexFile("A:ZIPINDX");
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            qx::InsertIndexEntry("A:ZIPINDX", lines[i], static_cast<int>(i) + 1);
+    }));
+    Process p = inst.Start("ORVANTES", Tail("ZCA+1", {{"LANG", "C.UTF-8"}}));
+    ASSERT_TRUE(p.WaitFor("PE\u00d1" "ASCO, NM 87553"));
+    p.Type("S");
+    ASSERT_TRUE(p.WaitFor("Enter search phrase: "));
+    p.Type("PE\u00d1").Enter();
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(CursorLine(p), 2) << p.screen().Dump();
+    p.Press(Key::kEnter);
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answer(inst, "A:ACTMPX1"), 2);
+}
+
 TEST(Orvantes, EscAndXLeaveNoAnswer)
 {
     for (const std::string how : {"Esc", "X"}) {

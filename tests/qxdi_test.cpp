@@ -161,6 +161,44 @@ TEST_F(QxdiTest, AddsADoctorWithANewZipAndZeroTotals)
     }));
 }
 
+// Names with accents: stored one byte a character in the PC set, at the
+// same positions, and shown as typed, whatever the terminal's encoding; a
+// character the set cannot hold is refused with a message.
+TEST_F(QxdiTest, AccentedNamesAreKeptInThePcSet)
+{
+    struct Case {
+        const char* what;
+        const char* locale;
+        std::string shown;  // "JOS\x90 MU\xa5OZ" as the terminal shows it
+        std::string typed;  // "ZO\x89 \x80" "A" as the terminal sends it (a character the set lacks too)
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", "C.UTF-8", "JOS\u00c9 MU\u00d1OZ", "ZO\u00eb \u20ac\u00c7A"},
+        {"8-bit", "en_US.ISO-8859-1", "JOS\x90 MU\xa5OZ", "ZO\x89 \x80" "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDoctor1(Identity1("JOS\x90 MU\xa5OZ", "1 Elm St", "KEEP"));
+        qxt::RunOptions o;
+        o.block = block;
+        o.env = {{"LANG", c.locale}};
+        qxt::Process p = inst.Start("QXDI", o);
+        ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+        ASSERT_TRUE(Answer(p, "CH"));
+        ASSERT_TRUE(Answer(p, "1"));
+        ASSERT_TRUE(p.screen().Contains(c.shown)) << p.Report();
+        ASSERT_TRUE(Answer(p, "A"));
+        ASSERT_TRUE(Answer(p, c.typed));
+        if (std::string(c.what) == "UTF-8") {
+            EXPECT_NE(p.Output().find("THAT CHARACTER CANNOT BE STORED - "), std::string::npos);
+        }
+        ASSERT_TRUE(Answer(p, ""));
+        Leave(p);
+        EXPECT_EQ(Record("A:DOCTORS", 1, 255), Rec(Identity1("ZO\x89 \x80" "A", "1 Elm St", "KEEP")));
+        inst.DeleteFile("RECORDED.QXMSLT");
+    }
+}
+
 TEST_F(QxdiTest, ChangeKeepsThe13thStringAndRewritesOnlyThePassword)
 {
     qxt::Process p = Start();
