@@ -20,6 +20,7 @@
 #include "common/screen.h"
 #include "common/strings.h"
 #include "reflists/codeindex.h"
+#include "reflists/codelist.h"
 #include "reflists/feereindex.h"
 #include "reflists/proccodes.h"
 
@@ -62,12 +63,6 @@ std::string Ask(int row, int col, std::string_view prompt, int width)
 {
     PositionCursorAtAndClearLine(row, col);
     return UCase(Trim(EnterFieldWithHelp(prompt, width)));
-}
-
-int ListLimit()
-{
-    const int limit = Block().ListLimit;
-    return limit > 0 && limit < pc::kMaxRecord ? limit : pc::kMaxRecord;
 }
 
 // ---------------------------------------------------------------------------
@@ -326,7 +321,7 @@ void WriteEverywhere(int rec, const Entry& e)
 
 void Add()
 {
-    if (g_run.nextRecord > ListLimit() && g_run.work.FreeSlot() == 0) {
+    if (g_run.nextRecord > ListLimitOfInstallation() && g_run.work.FreeSlot() == 0) {
         ShowHeader();
         PrintAt(12, 20, "The list of procedure codes is FULL ");
         Flush();

@@ -65,6 +65,13 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         return ReindexResult::kNothingDue;
     }
     const std::vector<LogRecord> log = ReadChangeLog();
+    if (log.empty()) {
+        // A log is made by the first change it records: an empty one is
+        // left over and due nothing.
+        DeleteChangeLog();
+        DeleteJournal();
+        return ReindexResult::kNothingDue;
+    }
     const LogShape shape = ShapeOfLog(log, lists);
     ShowScreen();
     if (!shape.Fits) {
