@@ -21,7 +21,7 @@
 #include "common/strings.h"
 #include "reflists/codeindex.h"
 #include "reflists/codelist.h"
-#include "reflists/feereindex.h"
+#include "patients/feereindex.h"
 #include "reflists/proccodes.h"
 
 namespace {

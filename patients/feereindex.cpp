@@ -1,5 +1,5 @@
 // The fee re-index and the logging of a change.
-#include "reflists/feereindex.h"
+#include "patients/feereindex.h"
 
 #include "common/chain.h"
 #include "common/console.h"
@@ -7,6 +7,8 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
+#include "patients/files.h"
+#include "patients/master.h"
 #include "reflists/codeindex.h"
 
 namespace qx::proccodes {
@@ -21,7 +23,15 @@ void DeleteJournal() { DeleteFile(JournalFile()); }
 // Without patient files there are no charges.
 long ChargeBoundary()
 {
-    return 1;
+    if (!FileExists(patients::PatientFile(patients::kPmas))) return 1;
+    patients::PatientMaster master;
+    return master.ReadHeader().trans;
+}
+
+// True when charges may have been posted.
+bool ChargesPosted()
+{
+    return ChargeBoundary() > 1 && FileSize(patients::TransactionFile(patients::kTransrec)) > 0;
 }
 
 void ShowScreen()
@@ -87,6 +97,11 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         DeleteChangeLog();
         DeleteJournal();
         return ReindexResult::kNothingDue;
+    }
+    if (ChargesPosted()) {
+        PrintAt(13, 10, "THE POSTED CHARGES CANNOT BE RE-INDEXED YET; THE LOG IS KEPT.");
+        WaitForReturn(15);
+        return ReindexResult::kKept;
     }
     // No charges are posted yet: no copies are needed.
     DeleteChangeLog();
