@@ -195,17 +195,6 @@ int ValInt(std::string_view s) { return AtoI16(s); }
 
 double IntPart(double x) { return std::floor(x); }
 
-double RoundCents(double x)
-{
-    // INT(x*100+.5)/100. A product that lies a few units of the last binary
-    // place below a whole number of cents (1.005*100 = 100.49999999999999) is
-    // taken as that number, so a half cent written in decimal rounds up.
-    double y = x * 100 + 0.5;
-    double f = std::floor(y);
-    if (y - f > 1 - 1e-12 * std::fmax(1.0, std::fabs(y))) f += 1;
-    return f / 100;
-}
-
 std::string TodayDate()
 {
     std::time_t now = std::time(nullptr);

@@ -46,9 +46,8 @@ double AtoF(std::string_view s);
 double Val(std::string_view s);
 int ValInt(std::string_view s);
 
-// INT: the whole part (rounds down). Money to whole cents: INT(x*100+.5)/100.
+// INT: the whole part (rounds down). Money to whole cents: common/money.h.
 double IntPart(double x);
-double RoundCents(double x);
 
 // Today's date as "mmddyy".
 std::string TodayDate();

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/money.h"
 #include "common/recfile.h"
 #include "common/values.h"
 
@@ -44,9 +45,9 @@ template <class T> Field<'l', T> L(T& v) { return {v}; }
 template <class T> Field<'r', T> R(T& v) { return {v}; }
 template <class T> CentsField<T> Cents(T& v) { return {v}; }
 
-// Dollars as stored to whole cents (half a cent rounds up), and back.
-inline std::int64_t ToCents(double dollars) { return static_cast<std::int64_t>(std::floor(dollars * 100 + 0.5)); }
-inline double ToDollars(std::int64_t cents) { return static_cast<double>(cents) / 100; }
+// Dollars as stored to whole cents (the money rule of common/money.h), and back.
+inline std::int64_t ToCents(double dollars) { return qx::CentsFromReal(dollars); }
+inline double ToDollars(std::int64_t cents) { return qx::CentsToReal(cents); }
 
 namespace detail {
 

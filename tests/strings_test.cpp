@@ -82,17 +82,10 @@ TEST(Strings, AtofReadsDecimalNumbersOnly)
     EXPECT_EQ(Val("  42.25 "), 42.25);
 }
 
-TEST(Strings, WholePartAndCents)
+TEST(Strings, WholePart)
 {
     EXPECT_EQ(IntPart(2.7), 2);
     EXPECT_EQ(IntPart(-2.5), -3);
-    struct C {
-        double x, cents;
-    };
-    const C cases[] = {{12.344, 12.34}, {12.345, 12.35}, {1.005, 1.01}, {2.675, 2.68},
-                       {0.125, 0.13},   {-1.004, -1.0},  {-1.006, -1.01}, {1234567.891, 1234567.89},
-                       {0.1 + 0.2, 0.3}};
-    for (const C& c : cases) EXPECT_DOUBLE_EQ(RoundCents(c.x), c.cents) << c.x;
 }
 
 TEST(Strings, StringLimit)
