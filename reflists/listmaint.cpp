@@ -1,9 +1,7 @@
 // The list-maintenance program of the diagnosis and drug codes.
 #include "reflists/listmaint.h"
 
-#include <cctype>
 #include <string>
-#include <vector>
 
 #include "common/chain.h"
 #include "common/console.h"
@@ -17,6 +15,7 @@
 #include "common/strings.h"
 #include "reflists/codeindex.h"
 #include "reflists/codelist.h"
+#include "reflists/listpage.h"
 
 namespace qx {
 
@@ -69,9 +68,6 @@ const CodeListProgram kDrugCodeProgram = {
 namespace {
 
 constexpr std::string_view kMoment = "A   M O M E N T   P L E A S E   ";
-constexpr int kPageLines = 16;
-constexpr int kFirstListRow = 3;
-constexpr int kPromptRow = 20;
 constexpr int kMessageRow = 24;
 constexpr int kPrintedLines = 50;
 
@@ -101,17 +97,6 @@ private:
     int file_ = 0;
     IndexFile index_;
 };
-
-// An answer that is a whole number (a sign allowed).
-bool NumberAnswer(std::string_view s, long& n)
-{
-    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    if (i >= s.size() || s.size() - i > 9) return false;
-    for (std::size_t k = i; k < s.size(); ++k)
-        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
-    n = std::stol(std::string(s));
-    return true;
-}
 
 std::string Answer(std::string_view prompt, int width = 0)
 {
@@ -150,66 +135,21 @@ bool Program::ValidIndexNumber(long n)
     return n >= 1 && n <= RecordCount(file_);
 }
 
-// Pages of the listing from `pageStart` (0 = the head). Gives the index
-// number chosen (Change and Delete) or 0 when the user leaves; `pageStart`
-// holds the first entry of the page last shown.
+// The listing for View (no choice) or the choice of a code.
 int Program::Listing(Purpose why, int& pageStart)
 {
-    int start = pageStart;
-    for (;;) {
-        ShowTitle();
-        std::vector<IndexPlace> page;
-        int more = 0;
-        index_.Walk(
-            [&](const IndexPlace& p) {
-                if (static_cast<int>(page.size()) == kPageLines) {
-                    more = p.Record;
-                    return false;
-                }
-                page.push_back(p);
-                return true;
-            },
-            start);
-        pageStart = page.empty() ? 0 : page.front().Record;
-        int rowNo = kFirstListRow;
-        for (const IndexPlace& p : page) {
-            CodeRecord r;
-            PositionCursorAt(rowNo++, 1);
-            if (ReadListed(p.Entry.DataRecord, r)) Print(Line(p.Entry.DataRecord, r));
-        }
-        for (;;) {
-            std::string a;
-            PositionCursorAtAndClearLine(kPromptRow, 1);
-            PositionCursorAtAndClearLine(kPromptRow + 1, 1);
-            if (more) {
-                PositionCursorAt(kPromptRow, 1);
-                a = Answer(row_.PagePrompt);
-                if (a.empty()) {
-                    start = more;
-                    break;
-                }
-            } else {
-                PositionCursorAt(kPromptRow, 1);
-                Print("End of List");
-                PositionCursorAt(kPromptRow + 1, 1);
-                if (why == Purpose::kView) {
-                    a = Answer("Press RETURN to continue: ");
-                } else {
-                    a = Answer(why == Purpose::kChange ? row_.ChangePrompt : row_.DeletePrompt);
-                    if (a.empty()) return 0;
-                }
-            }
-            if (UCase(a) == "X") return 0;
-            long n = 0;
-            if (why != Purpose::kView && NumberAnswer(a, n) && n != 0) {
-                // A number that is no record of the list is asked again.
-                if (ValidIndexNumber(n)) return static_cast<int>(n);
-                continue;
-            }
-            start = index_.FindByName(a);
-            break;
-        }
-    }
+    ListingPage how;
+    how.PagePrompt = row_.PagePrompt;
+    if (why == Purpose::kChange) how.ChoicePrompt = row_.ChangePrompt;
+    if (why == Purpose::kDelete) how.ChoicePrompt = row_.DeletePrompt;
+    how.Title = [this] { ShowTitle(); };
+    how.Show = [this](const IndexPlace& p, int row) {
+        CodeRecord r;
+        PositionCursorAt(row, 1);
+        if (ReadListed(p.Entry.DataRecord, r)) Print(Line(p.Entry.DataRecord, r));
+    };
+    how.Exists = [this](long n) { return ValidIndexNumber(n); };
+    return ShowListing(index_, how, pageStart);
 }
 
 // Steps 1 to 4 of an addition or a change: the code, the text and the
