@@ -1,0 +1,85 @@
+// The approval changes of the insurance-company program and their pending file.
+#include "reflists/approvals.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/recfile.h"
+#include "common/strings.h"
+#include "reflists/codeindex.h"
+
+namespace qx {
+
+namespace {
+
+std::string PendingName() { return CodeListFile(kPendingApprovalsFile); }
+
+}  // namespace
+
+void ApprovalChanges::Set(int record, std::string_view code, char mark)
+{
+    for (ApprovalChange& c : items_)
+        if (c.Record == record) {
+            c.Code = std::string(code);
+            c.Mark = mark;
+            return;
+        }
+    items_.push_back({std::string(code), mark, record});
+}
+
+void ApprovalChanges::Drop(int record)
+{
+    std::erase_if(items_, [&](const ApprovalChange& c) { return c.Record == record; });
+}
+
+char ApprovalChanges::MarkOf(std::string_view code) const
+{
+    for (const ApprovalChange& c : items_)
+        if (c.Code == code) return c.Mark;
+    return 0;
+}
+
+void ApprovalChanges::Save() const
+{
+    if (items_.empty()) {
+        Discard();
+        return;
+    }
+    const std::string name = PendingName();
+    const std::string temp = name + "NEW";
+    const int f = FreeFileNumber();
+    CreateRecordFile(temp, 0, f);
+    {
+        FileCloser closer{f};
+        for (const ApprovalChange& c : items_) WriteLine(f, "s", {c.Code + std::string(1, c.Mark)});
+        CloseFile(f);
+    }
+    if (std::rename(HostPath(temp).c_str(), HostPath(name).c_str()) != 0) Raise("DW", f);
+}
+
+bool ApprovalChanges::Load(ApprovalChanges& out)
+{
+    out.items_.clear();
+    const std::string name = PendingName();
+    if (!FileExists(name)) return false;
+    const int f = FreeFileNumber();
+    if (!TrapFile(f, [&] { OpenRecordFile(name, 0, f); })) return false;
+    FileCloser closer{f};
+    std::string item;
+    for (;;) {
+        bool read = false;
+        try {
+            ReadFields(f, "s", {item});
+            read = true;
+        } catch (const RtError&) {
+        }
+        if (!read) break;
+        if (item.size() == 3 && (item[2] == '*' || item[2] == '-'))
+            out.items_.push_back({item.substr(0, 2), item[2], 0});
+    }
+    return true;
+}
+
+void ApprovalChanges::Discard() { DeleteFile(PendingName()); }
+
+}  // namespace qx
