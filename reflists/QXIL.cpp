@@ -14,6 +14,8 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
+#include "patients/claimsdigits.h"
+#include "patients/files.h"
 #include "reflists/approvals.h"
 #include "reflists/codeindex.h"
 #include "reflists/codelist.h"
@@ -31,18 +33,6 @@ constexpr std::string_view kPagePrompt = "Enter Index #, Name or Press RETURN to
 constexpr int kMessageRow = 24;
 constexpr int kZipDialogueRow = 13;
 constexpr int kPrintedLines = 50;
-
-constexpr std::string_view kPatientFilesLock = ":PMSLOCK";
-
-// The claims digits of the patients insured with the companies of
-// `changes`; false when the patient files could not be brought up to date
-// (the changes are then kept for the next run).
-bool UpdateClaimsDigits(const ApprovalChanges& changes, void (*progress)(long patient))
-{
-    (void)changes;
-    (void)progress;
-    return !FileExists(Block().PatientFileDrive + ":PMAS");
-}
 
 // Codes whose code may not be changed and which are deleted only on "OVERRIDE".
 bool Protected(std::string_view code) { return code == "MC" || code == "M " || code == "RP"; }
@@ -243,15 +233,17 @@ void Program::Add()
         if (!Edit(c, 0, false)) return;
         PositionCursorAt(22, 10);
         Print("MAKING A PERMANENT RECORD -- ");
-        const int n = StoreNewInsuranceCompany(file_, c, &index_);
+        const int n = FindFreeRecord(file_, ListLimitOfInstallation());
         if (n == 0) {
             Message("The List of Insurance Companies is FULL (" + Str(ListLimitOfInstallation()) + ")", 4);
             return;
         }
+        // The approval is noted before the record that makes it.
         if (c.Approved()) {
             approvals_.Set(n, c.Code(), '*');
             approvals_.Save();
         }
+        StoreInsuranceCompanyAt(file_, n, c, &index_);
     }
 }
 
@@ -309,13 +301,13 @@ void Program::ChangeOrDelete(Purpose why)
             if (!Edit(c, n, true)) continue;
             PositionCursorAt(22, 10);
             Print("MAKING A PERMANENT RECORD -- ");
-            WriteInsuranceCompany(file_, n, c);
-            RemoveIndexEntry(index_, n);
-            InsertIndexEntry(index_, c.Name(), n);
             if (c.Mark() != old.Mark()) {
                 approvals_.Set(n, c.Code(), c.Mark());
                 approvals_.Save();
             }
+            WriteInsuranceCompany(file_, n, c);
+            RemoveIndexEntry(index_, n);
+            InsertIndexEntry(index_, c.Name(), n);
         } else {
             PositionCursorAt(16, 10);
             Print("I'M DELETING THIS INSURANCE CODE NOW --       ");
@@ -366,20 +358,22 @@ void Program::PrintList()
 // ended; "PMSLOCK" is asked for until it is free.
 void Program::UpdatePatients()
 {
+    approvals_.Resolve();
     if (approvals_.Empty()) {
         ApprovalChanges::Discard();
         return;
     }
     for (;;) {
-        if (AcquireLock(kPatientFilesLock, StandardLockScheme("PATIENT FILES"))) break;
-        PositionCursorAtAndClearLine(kMessageRow, 1);
+        if (AcquireLock(patients::kPatientLock, StandardLockScheme(patients::kPatientLockGroup))) break;
+        PositionCursorAtAndClearLine(kMessageRow - 2, 1);
         EnterFieldWithHelp("Press RETURN to try again: ", 1);
+        PositionCursorAtAndClearLine(kMessageRow - 2, 1);
     }
     struct Release {
         ~Release()
         {
             try {
-                ReleaseLock(kPatientFilesLock);
+                ReleaseLock(patients::kPatientLock);
             } catch (...) {
             }
         }
@@ -387,12 +381,12 @@ void Program::UpdatePatients()
     ClearScreen();
     PositionCursorAt(10, 5);
     Print("P a t i e n t s   w i t h   E M C   a p p r o v e d   i n s u r a n c ");
-    const bool done = UpdateClaimsDigits(approvals_, [](long patient) {
+    patients::UpdateClaimsDigits(approvals_, [](long patient) {
         PositionCursorAt(12, 35);
         Print(Str(static_cast<long long>(patient)));
         Flush();
     });
-    if (done) ApprovalChanges::Discard();
+    ApprovalChanges::Discard();
 }
 
 void Program::Exit()

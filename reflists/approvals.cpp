@@ -7,6 +7,7 @@
 #include "common/recfile.h"
 #include "common/strings.h"
 #include "reflists/codeindex.h"
+#include "reflists/insurance.h"
 
 namespace qx {
 
@@ -30,6 +31,18 @@ void ApprovalChanges::Set(int record, std::string_view code, char mark)
 void ApprovalChanges::Drop(int record)
 {
     std::erase_if(items_, [&](const ApprovalChange& c) { return c.Record == record; });
+}
+
+void ApprovalChanges::Resolve()
+{
+    std::vector<ApprovalChange> now;
+    for (ApprovalChange c : items_) {
+        const InsuranceName found = LookUpInsuranceName(c.Code);
+        if (!found.Found()) continue;
+        c.Mark = found.Mark == '*' ? '*' : '-';
+        now.push_back(c);
+    }
+    items_ = std::move(now);
 }
 
 char ApprovalChanges::MarkOf(std::string_view code) const

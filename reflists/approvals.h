@@ -5,9 +5,12 @@
 //
 // From its first item until the update has ended, the list is also kept in
 // ":INSPEND" on the system-file drive (one item per line, "AB*"), replaced
-// whole through a temporary file at every change; the next run applies a
-// list it finds there, so an update that was stopped is finished (setting
-// and clearing a bit can be repeated).
+// whole through a temporary file at every change and written before the
+// company's record; the next run applies a list it finds there, so an update
+// that was stopped is finished (setting and clearing a bit can be repeated).
+// The marks the update applies are those the companies' records hold when
+// it runs (Resolve), so a run stopped between the list and the record it
+// announces applies what the record says.
 #pragma once
 #include <string>
 #include <string_view>
@@ -38,6 +41,10 @@ public:
     void Save() const;
     static bool Load(ApprovalChanges& out);
     static void Discard();
+
+    // Each item's mark as the company's record in ":INSURE" now holds it;
+    // the item of a code no longer in the list goes.
+    void Resolve();
 
     // The mark the list gives `code`: '*', '-', or 0 when it holds none.
     char MarkOf(std::string_view code) const;

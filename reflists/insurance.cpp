@@ -90,21 +90,25 @@ InsuranceName LookUpInsuranceName(std::string_view code)
 int StoreNewInsuranceCompany(int fileNo, const InsuranceCompany& c, IndexFile* index)
 {
     const int slot = FindFreeRecord(fileNo, ListLimitOfInstallation());
-    if (slot == 0) return 0;
-    WriteInsuranceCompany(fileNo, slot, c);
+    if (slot != 0) StoreInsuranceCompanyAt(fileNo, slot, c, index);
+    return slot;
+}
+
+void StoreInsuranceCompanyAt(int fileNo, int record, const InsuranceCompany& c, IndexFile* index)
+{
+    WriteInsuranceCompany(fileNo, record, c);
     if (index) {
-        InsertIndexEntry(*index, c.Name(), slot);
-        return slot;
+        InsertIndexEntry(*index, c.Name(), record);
+        return;
     }
     // An index that cannot take the entry is made again from the list.
     bool indexed = false;
     try {
-        indexed = InsertIndexEntry(CodeListFile(kInsuranceIndexFile), c.Name(), slot);
+        indexed = InsertIndexEntry(CodeListFile(kInsuranceIndexFile), c.Name(), record);
     } catch (const RtError&) {
         indexed = false;
     }
     if (!indexed) RebuildIndex(*FindCodeList("IL"));
-    return slot;
 }
 
 namespace {

@@ -100,6 +100,9 @@ InsuranceName LookUpInsuranceName(std::string_view code);
 // caller keeps it open, else ":INSINDX" is opened here). The caller holds
 // "INSLOCK". Returns the record, or 0 (nothing written) when the list is full.
 int StoreNewInsuranceCompany(int fileNo, const InsuranceCompany& c, IndexFile* index = nullptr);
+// The same at a record already chosen (FindFreeRecord).
+void StoreInsuranceCompanyAt(int fileNo, int record, const InsuranceCompany& c,
+                             IndexFile* index = nullptr);
 
 // The dialogue of a code not in the list met while a patient's insurance
 // is entered: "That code I haven't seen yet.  Let's make a record of it.",

@@ -6,6 +6,7 @@
 
 #include "common/recfile.h"
 #include "harness/harness.h"
+#include "harness/patients.h"
 #include "reflists/codeindex.h"
 #include "shell/sysparam.h"
 
@@ -20,8 +21,12 @@ std::string Company(const std::string& heading, const std::string& address, cons
 }
 
 class QxilTest : public ::testing::Test {
-protected:
-    void SetUp() override
+public:
+    void SetUp() override { MakeInstallation(inst); }
+
+    // A fresh installation by QXNEWINS with the patient files on their own
+    // drives, and one zip code.
+    static void MakeInstallation(qxt::Installation& inst)
     {
         inst.InstallDouble("QXMSLT");
         inst.InstallDouble("QXTRAP");
@@ -29,13 +34,21 @@ protected:
             qx::SysParams p;
             qx::ApplyTerminalPreset(p, qx::kAnsiPreset, 1);
             p.timingFactor = 0;
+            p.drives = {"A", "A", "C", "D", "E", "F", "A"};
             qx::WriteSysParams(p);
         }));
         qxt::Process p = inst.Start("QXNEWINS");
         ASSERT_TRUE(p.ExitsWith(0));
-        block.SingleUser = 2;
         inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
-        ReIndex("ZC", "A:ZIP", "A:ZIPINDX");
+        ASSERT_TRUE(inst.WithLayer(
+            [&] { qx::RebuildIndexFiles(*qx::FindCodeList("ZC"), "A:ZIP", "A:ZIPINDX"); }));
+    }
+
+    static qx::ChainCommon Block()
+    {
+        qx::ChainCommon b = qxt::PatientBlock();
+        b.SingleUser = 2;
+        return b;
     }
 
     void ReIndex(const std::string& code, const std::string& data, const std::string& index)
@@ -97,14 +110,14 @@ protected:
     }
 
     qxt::Installation inst{std::vector<std::string>{"QXIL", "QXNEWINS", "QXSRTIDX"}};
-    qx::ChainCommon block = qxt::DefaultBlock();
+    qx::ChainCommon block = Block();
 };
 
 using Entries = std::vector<std::pair<int, std::string>>;
 
 TEST_F(QxilTest, AddsAnApprovedCompanyWithANewZip)
 {
-    inst.WriteFile("A:ECSU", "");
+    inst.WriteFile("C:ECSU", "");
     qxt::Process p = Start();
     ASSERT_TRUE(p.WaitFor("I n s u r a n c e   C o m p a n i e s"));
     ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
@@ -134,7 +147,7 @@ TEST_F(QxilTest, AddsAnApprovedCompanyWithANewZip)
     EXPECT_EQ(Walk("A:INSINDX"), (Entries{{1, "ACME BEN"}, {2, "CITY CAR"}}));
     EXPECT_TRUE(inst.Exists("A:INSPEND")) << "the approval waits for the patient files";
     Leave(p);
-    EXPECT_FALSE(inst.Exists("A:INSPEND")) << "no patient files: nothing left to do";
+    EXPECT_FALSE(inst.Exists("A:INSPEND")) << "the patient files are up to date";
 }
 
 TEST_F(QxilTest, WithoutTheClaimsServiceAChangeKeepsTheMark)
@@ -211,6 +224,180 @@ TEST_F(QxilTest, AMissingIndexOrAHeldLockEndsAtOnce)
     rec = inst.Recorded("QXMSLT");
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->caller, "QXIL");
+}
+
+// The companies and patients of the claims-digit tests: "AB" (not approved
+// yet) as primary, as secondary and as both; uninsured; with another
+// company only; deleted.
+struct ClaimsFixture {
+    long primary = 0, primaryOfTwo = 0, secondary = 0, both = 0, uninsured = 0, other = 0, gone = 0;
+
+    void Make(qxt::Installation& inst, const qx::ChainCommon& block)
+    {
+        inst.WriteFile("C:ECSU", "");
+        inst.WriteFile("A:INSURE", Company("AB - ACME BENEFITS", "1 MAIN ST", "1", "A1") +
+                                       Company("XX * X RAY INS", "2 MAIN ST", "1", "1234567890000") +
+                                       Company("CC - CITY CARE", "3 MAIN ST", "1", "C1"));
+        ASSERT_TRUE(inst.WithLayer(
+            [&] { qx::RebuildIndexFiles(*qx::FindCodeList("IL"), "A:INSURE", "A:INSINDX"); }));
+        qxt::PatientData data(inst, block);
+        using qxt::PolicySpec;
+        primary = data.Add({.name = "PRIMARY, ONE", .policies = {PolicySpec{.company = "AB"}}});
+        primaryOfTwo = data.Add({.name = "PRIMARY, TWO",
+                                 .policies = {PolicySpec{.company = "AB"},
+                                              PolicySpec{.company = "XX", .approved = true}}});
+        secondary = data.Add({.name = "SECOND, ONE",
+                              .policies = {PolicySpec{.company = "CC"}, PolicySpec{.company = "AB"}}});
+        both = data.Add({.name = "BOTH, ONE",
+                         .policies = {PolicySpec{.company = "AB"}, PolicySpec{.company = "AB"}}});
+        uninsured = data.Add({.name = "NONE, ONE"});
+        other = data.Add({.name = "OTHER, ONE", .policies = {PolicySpec{.company = "CC"}}});
+        gone = data.Add({.name = "GONE, ONE", .policies = {PolicySpec{.company = "AB"}}});
+        data.Delete(gone);
+    }
+
+    // The claims digits of the live patients, in the order above.
+    std::string Digits(const qxt::Installation& inst, const qx::ChainCommon& block) const
+    {
+        qxt::PatientData data(inst, block);
+        std::string out;
+        for (long rec : {primary, primaryOfTwo, secondary, both, uninsured, other})
+            out += data.Patient(rec).claimsDigit;
+        return out;
+    }
+};
+
+constexpr std::string_view kDigitsBefore = "020000";
+constexpr std::string_view kDigitsApproved = "132300";
+
+// The script that approves "AB" with a 9-character payor identifier and leaves.
+std::vector<qxt::Step> ApproveScript()
+{
+    std::vector<qxt::Step> s = {{"Please enter your choice:", "CH"}};
+    for (const char* line : {"", "1", "Y", "AB", "ACME BENEFITS", "1 MAIN ST", "S", "123456789", "Y",
+                             "Y", "X"})
+        s.push_back({"", line});
+    s.push_back({"Please enter your choice:", ""});
+    return s;
+}
+
+void Drive(qxt::Process& p, const std::vector<qxt::Step>& steps)
+{
+    for (const auto& st : steps) {
+        if (st.await.empty())
+            ASSERT_TRUE(p.WaitForInput());
+        else
+            ASSERT_TRUE(p.WaitFor(st.await));
+        p.Enter(st.line);
+    }
+}
+
+// The patient master with the claims digit of record `rec` as `digit`.
+std::string WithDigit(std::string pmas, long rec, char digit)
+{
+    pmas[static_cast<std::size_t>((rec - 1) * 210 + 201)] = digit;
+    return pmas;
+}
+
+TEST_F(QxilTest, ApprovalSetsAndWithdrawalClearsTheClaimsDigits)
+{
+    ClaimsFixture f;
+    f.Make(inst, block);
+    const std::string before = *inst.ReadFile("C:PMAS");
+    ASSERT_EQ(f.Digits(inst, block), kDigitsBefore);
+    {
+        qxt::Process p = Start();
+        Drive(p, ApproveScript());
+        ASSERT_TRUE(p.ExitsWith(0));
+    }
+    EXPECT_EQ(inst.ReadFile("A:INSURE")->substr(0, 80),
+              Company("AB * ACME BENEFITS", "1 MAIN ST", "1", "1234567890000"));
+    EXPECT_EQ(f.Digits(inst, block), kDigitsApproved);
+    std::string expected = before;
+    for (auto [rec, d] : {std::pair{f.primary, '1'}, {f.primaryOfTwo, '3'}, {f.secondary, '2'}, {f.both, '3'}})
+        expected = WithDigit(expected, rec, d);
+    EXPECT_EQ(*inst.ReadFile("C:PMAS"), expected) << "only the digits changed";
+    EXPECT_FALSE(inst.Exists("A:INSPEND"));
+
+    // An address change with the approval kept touches no patient.
+    {
+        qxt::Process p = Start();
+        Drive(p, {{"Please enter your choice:", "CH"}, {"", ""}, {"", "1"}, {"", "Y"}, {"", "AB"},
+                  {"", "ACME BENEFITS"}, {"", "9 NEW RD"}, {"", "S"}, {"", "1234567890000"}, {"", "Y"},
+                  {"", "Y"}, {"", "X"}});
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_FALSE(inst.Exists("A:INSPEND"));
+        Leave(p);
+    }
+    EXPECT_EQ(*inst.ReadFile("C:PMAS"), expected);
+
+    // Withdrawing the approval reverses it.
+    {
+        qxt::Process p = Start();
+        Drive(p, {{"Please enter your choice:", "CH"}, {"", ""}, {"", "1"}, {"", "Y"}, {"", "AB"},
+                  {"", "ACME BENEFITS"}, {"", "9 NEW RD"}, {"", "S"}, {"", "A1"}, {"", "N"},
+                  {"", "Y"}, {"", "X"}});
+        ASSERT_TRUE(p.WaitForInput());
+        Leave(p);
+    }
+    EXPECT_EQ(*inst.ReadFile("C:PMAS"), before);
+}
+
+TEST_F(QxilTest, APatientLockHeldElsewhereIsAskedForAgainAndTheUpdateRunsOnceFree)
+{
+    ClaimsFixture f;
+    f.Make(inst, block);
+    inst.WriteFile("A:PMSLOCK", Rec("\"2\"", 10));
+    qxt::Process p = Start();
+    std::vector<qxt::Step> script = ApproveScript();
+    Drive(p, script);
+    ASSERT_TRUE(p.WaitFor("Press RETURN to try again: "));
+    EXPECT_TRUE(p.screen().Contains("UNSUCCESSFUL ACCESS TO PATIENT FILES")) << p.Report();
+    EXPECT_EQ(f.Digits(inst, block), kDigitsBefore);
+    EXPECT_TRUE(inst.Exists("A:INSPEND"));
+    p.Enter();
+    ASSERT_TRUE(p.WaitForInput());
+    ASSERT_TRUE(p.screen().Contains("Press RETURN to try again: ")) << "asked again";
+    inst.WriteFile("A:PMSLOCK", Rec("\"0\"", 10));
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(inst.Recorded("QXMSLT")) << p.Report();
+    EXPECT_EQ(f.Digits(inst, block), kDigitsApproved);
+    EXPECT_EQ(inst.ReadFile("A:PMSLOCK"), Rec("\"0\"", 10));
+    EXPECT_FALSE(inst.Exists("A:INSPEND"));
+}
+
+// Stopped at any write, the next run leaves every digit as the company's
+// record says: approved, or not yet.
+TEST(QxilInterrupted, TheNextRunFinishesTheClaimsDigitsOfAStoppedRun)
+{
+    qx::ChainCommon block = QxilTest::Block();
+    ClaimsFixture f;
+    qxt::FaultCase c;
+    c.program = "QXIL";
+    c.opts.block = block;
+    c.steps = ApproveScript();
+    c.programs = std::vector<std::string>{"QXIL", "QXNEWINS", "QXSRTIDX"};
+    c.fixture = [&](qxt::Installation& inst) {
+        QxilTest::MakeInstallation(inst);
+        f.Make(inst, block);
+    };
+    int killed = 0;
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        if (!run.killed) return;
+        ++killed;
+        qxt::RunOptions o;
+        o.block = block;
+        qxt::Process again = run.inst->Start("QXIL", o);
+        ASSERT_TRUE(again.WaitFor("Please enter your choice:")) << run.screen;
+        again.Enter();
+        ASSERT_TRUE(again.ExitsWith(0));
+        const bool approved = run.inst->ReadFile("A:INSURE")->substr(4, 1) == "*";
+        EXPECT_EQ(f.Digits(*run.inst, block), approved ? kDigitsApproved : kDigitsBefore);
+        EXPECT_FALSE(run.inst->Exists("A:INSPEND"));
+    });
+    EXPECT_GT(sweep.writes, 0);
+    EXPECT_EQ(killed, sweep.writes) << "every run was stopped";
 }
 
 }  // namespace
