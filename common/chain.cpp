@@ -289,16 +289,9 @@ void WriteCallerState(const CallerStateRecord& r, Loc loc)
     Statement(loc);
     const ChainCommon& b = r.block;
     std::string name = "TMPV" + b.TerminalNumber;
-    std::string path = HostPath(name);
-    if (path.empty()) Raise("ME", 0, loc);
-    // Owner-only from the start: the record holds the security code.
-    int pre = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (pre >= 0) {
-        ::fchmod(pre, 0600);
-        ::close(pre);
-    }
     int f = FreeFileNumber(loc);
-    CreateRecordFile(name, 0, f, 1, 0, loc);
+    // Made anew and owner-only from the start: the record holds the security code.
+    CreateWorkRecordFile(name, 0, f, kPrivateFileMode, loc);
     FileCloser guard(f);  // a failed write does not keep the file number
     WriteLine(f, kCallerStateTypes,
               {b.WorkDate, b.SecurityCode, b.FollowUpPrompts, b.ErrorLine, b.TransferInt2,

@@ -100,6 +100,9 @@ std::string ProgramPath(std::string_view name);
 // the program a failed chain could not start (for the error report).
 const std::string& ChainedFrom();
 const std::string& ChainMissingProgram();
+// For an error other than kChainErrorCode the same slot carries the error's
+// detail (RtError::detail) to the error report.
+inline const std::string& ChainErrorDetail() { return ChainMissingProgram(); }
 // Recorded by a failed chain, carried by the next successful one.
 void SetChainMissingProgram(std::string_view name);
 

@@ -26,6 +26,14 @@ void RaiseAtLine(std::string_view code, int file, int line)
     throw RtError(std::string(code), file, line);
 }
 
+void RaiseWithDetail(std::string_view code, int file, std::string detail, Loc loc)
+{
+    g_line = static_cast<int>(loc.line());
+    RtError e(std::string(code), file, g_line);
+    e.set_detail(std::move(detail));
+    throw e;
+}
+
 void Statement(Loc loc) { g_line = static_cast<int>(loc.line()); }
 void SetStatementLine(int line) { g_line = line; }
 int CurrentLine() { return g_line; }

@@ -18,8 +18,12 @@ public:
     int file() const { return file_; }
     int line() const { return line_; }
     const char* what() const noexcept override { return what_.c_str(); }
+    // What the error concerns, for the reports (a file refused); often empty.
+    const std::string& detail() const { return detail_; }
+    void set_detail(std::string d) { detail_ = std::move(d); }
 
 private:
+    std::string detail_;
     std::string code_;
     int file_;
     int line_;
@@ -29,6 +33,9 @@ private:
 // Raises `code`; the statement line is the caller's source line.
 [[noreturn]] void Raise(std::string_view code, int file = 0, Loc loc = Loc::current());
 [[noreturn]] void RaiseAtLine(std::string_view code, int file, int line);
+// Raises `code` with a text that names what it concerns.
+[[noreturn]] void RaiseWithDetail(std::string_view code, int file, std::string detail,
+                                  Loc loc = Loc::current());
 
 // Statement tracking. Every layer entry point records the caller's line; a
 // program may record one itself. Line 0 is start-up before the first statement.

@@ -14,6 +14,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -35,7 +36,7 @@ public:
     {
         std::string path = HostPath(designator);
         if (path.empty()) return;
-        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        fd_ = OpenRegularFile(path, O_RDWR);
         if (fd_ < 0) return;
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -102,7 +103,7 @@ void FlushThroughDirectory(Loc loc)
     const ChainCommon& b = Block();
     const std::string name = LockFileName("DUMY" + b.TerminalNumber);
     const int f = FreeFileNumber(loc);
-    CreateRecordFile(name, 0, f, 1, 0, loc);
+    CreateWorkRecordFile(name, 0, f, kDataFileMode, loc);
     FileCloser guard(f);
     WriteLine(f, "c", {"DUMY"}, loc);
     CloseAndDelete(f, loc);
@@ -303,7 +304,7 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree)
     // the same moment must not wipe each other's mark.
     if (!FileExists(file)) {
         const std::string path = HostPath(file);
-        const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kDataFileMode);
+        const int fd = path.empty() ? -1 : CreateRegularFile(path, O_RDWR, false);
         if (fd >= 0) ::close(fd);
     }
     OpenRecordFile(file, kLockRecordLength, f);

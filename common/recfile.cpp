@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/faults.h"
+#include "common/files.h"
 #include "common/numfmt.h"
 #include "common/strings.h"
 
@@ -303,28 +304,30 @@ bool Produces(char c)
     }
 }
 
-void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, bool create,
-              const Loc& loc)
+enum class Make { kOpen, kCreate, kWork };
+
+void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, Make make,
+              const Loc& loc, mode_t mode = kDataFileMode)
 {
     Statement(loc);
+    const bool create = make != Make::kOpen;
+    const std::string_view code = create ? "ME" : "OE";
     if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
     Slot& s = g_slots[fileNo];
     if (s.open) Fail("DF", fileNo, loc);
     if (bufferCount < 1 || bufferCount > 255) Fail("BN", fileNo, loc);
-    if (reclen < 0) Fail(create ? "ME" : "OE", fileNo, loc);
+    if (reclen < 0) Fail(code, fileNo, loc);
     std::string path = HostPath(name);
-    if (path.empty()) Fail(create ? "ME" : "OE", fileNo, loc);
-    int flags = O_RDWR | O_CLOEXEC | (create ? (O_CREAT | O_TRUNC) : 0);
+    if (path.empty()) Fail(code, fileNo, loc);
     int fd = -1;
-    if (create)
-        FaultedWrite([&] { return (fd = ::open(path.c_str(), flags, 0666)) >= 0; });
-    else
-        fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) Fail(create ? "ME" : "OE", fileNo, loc);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        Fail(create ? "ME" : "OE", fileNo, loc);
+    switch (make) {
+    case Make::kOpen: fd = OpenRegularFile(path, O_RDWR); break;
+    case Make::kCreate: fd = CreateRegularFile(path, O_RDWR, true, mode); break;
+    case Make::kWork: fd = CreateWorkFile(path, mode); break;
+    }
+    if (fd < 0) {
+        if (RefusedFile(errno)) RaiseWithDetail(code, 0, RefusedFileText(name), loc);
+        Fail(code, fileNo, loc);
     }
     s = Slot{};
     s.open = true;
@@ -423,6 +426,18 @@ std::string EncodeFields(std::string_view types, std::initializer_list<In> value
     return out;
 }
 
+std::string EncodeRecord(std::string_view types, std::initializer_list<In> values, int recordLength,
+                         Loc loc)
+{
+    std::string out;
+    EncodeInto(out, types, values, loc);
+    const std::size_t n = static_cast<std::size_t>(recordLength);
+    if (n < 2 || out.size() > n - 2) Raise("ER", 0, loc);
+    out.resize(n - 2, ' ');
+    out += "\r\n";
+    return out;
+}
+
 void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
                   Loc loc)
 {
@@ -433,13 +448,18 @@ void DecodeFields(std::string_view bytes, std::string_view types, std::initializ
 void CreateRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount, int,
                       Loc loc)
 {
-    OpenSlot(name, recordLength, fileNo, bufferCount, true, loc);
+    OpenSlot(name, recordLength, fileNo, bufferCount, Make::kCreate, loc);
+}
+
+void CreateWorkRecordFile(std::string_view name, int recordLength, int fileNo, mode_t mode, Loc loc)
+{
+    OpenSlot(name, recordLength, fileNo, 1, Make::kWork, loc, mode);
 }
 
 void OpenRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount, int,
                     Loc loc)
 {
-    OpenSlot(name, recordLength, fileNo, bufferCount, false, loc);
+    OpenSlot(name, recordLength, fileNo, bufferCount, Make::kOpen, loc);
 }
 
 void CloseFile(int fileNo, Loc loc)

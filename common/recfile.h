@@ -6,22 +6,27 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/values.h"
 
 namespace qx {
 
 constexpr int kMaxFileNumber = 41;
 
-// Data and work files are the practice's: owner and group only (the staff
-// share an installation through its group). Drive directories likewise.
-inline constexpr unsigned kDataFileMode = 0660;
-inline constexpr unsigned kDriveDirectoryMode = 0770;
-
 // Creates (or empties) the file and opens it under `fileNo`; record length 0
 // is a sequential text file. Raises "ME" when the file cannot be created.
 void CreateRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount = 1,
                       int mode = 0, Loc loc = Loc::current());
+// Makes a per-station work file anew (a stale file or link of that name is
+// removed first, never what a link points to) and opens it; `mode` as in
+// common/files.h. Raises "ME" when it cannot.
+void CreateWorkRecordFile(std::string_view name, int recordLength, int fileNo,
+                          mode_t mode = kDataFileMode, Loc loc = Loc::current());
 // Opens an existing file read/write at position 0. Raises "OE" when it cannot.
+//
+// A name that is a symbolic link or not a regular file is never followed:
+// the open or create raises "OE" or "ME" on no file number (so that no file
+// trap takes it for a missing file), with a detail that names the file.
 void OpenRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount = 1,
                     int mode = 0, Loc loc = Loc::current());
 void CloseFile(int fileNo, Loc loc = Loc::current());
@@ -92,6 +97,10 @@ void PutByte(int fileNo, int code, Loc loc = Loc::current());
 // padding or CR LF), and the decoding of a record's bytes. Decode raises
 // "RE" when the bytes run out (the caller decides RE or EF) and "EF" on ^Z.
 std::string EncodeFields(std::string_view types, std::initializer_list<In> values,
+                         Loc loc = Loc::current());
+// One whole fixed-length record as it lies on disk (padded, CR LF); "ER"
+// when the text does not fit.
+std::string EncodeRecord(std::string_view types, std::initializer_list<In> values, int recordLength,
                          Loc loc = Loc::current());
 void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
                   Loc loc = Loc::current());

@@ -14,6 +14,7 @@
 #include "common/console.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
+#include "common/screen.h"
 #include "common/session.h"
 #include "common/strings.h"
 #include "common/terminal.h"
@@ -47,7 +48,9 @@ Handler g_handler;
         b.TransferText1 = b.TransferCode = "0";
     }
     b.ErrorLine = e.line();
-    if (e.code() != kChainErrorCode) SetChainMissingProgram({});
+    // For other errors the slot of the missing program carries the error's
+    // detail (a file refused) to the report.
+    if (e.code() != kChainErrorCode) SetChainMissingProgram(e.detail());
     // Chain comes back only by raising; the fallback runs after the catch, so
     // End does not leave with the chain's error still being handled.
     try {
@@ -58,6 +61,7 @@ Handler g_handler;
         if (PrinterIsOn()) PrinterOff();
         PrintLine();
         PrintLine(b.ErrorCode + " ERROR IN LINE " + Str(b.ErrorLine));
+        if (!e.detail().empty()) PrintLine(ShownText(e.detail()));
         GetKey();
     }
     End(kExitUnhandledError);
@@ -128,6 +132,7 @@ void UnhandledError(const RtError& e)
     if (PrinterIsOn()) PrinterOff();
     PrintLine("Error " + e.code());
     if (e.line() != 0) PrintLine("Line number =" + PrintNumber(static_cast<long long>(e.line())));
+    if (!e.detail().empty()) PrintLine(ShownText(e.detail()));
     End(kExitUnhandledError);
 }
 

@@ -136,4 +136,14 @@ void LeaveAlternateScreen()
     WriteOutput(kLeaveAlternate);
 }
 
+std::string ShownText(std::string_view stored)
+{
+    std::string s(stored);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = ' ';
+    return s;
+}
+
+void PrintStored(std::string_view stored) { Print(ShownText(stored)); }
+
 }  // namespace qx

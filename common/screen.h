@@ -23,6 +23,14 @@ void PositionCursor();                       // to Cursor()
 void PositionCursorAt(int row, int col);     // sets Cursor(), then moves there
 void PositionCursorAtAndClearLine(int row, int col);  // also clears the line
 void PrintAt(int row, int col, std::string_view text);  // moves there, then prints
+
+// Text read from a file (a record, the help file, a value carried by the
+// block) as it may go to the terminal: every control character (codes 0-31
+// and 127) becomes a blank, so stored bytes can never move the cursor, clear
+// the screen or send the terminal a command. Everything that shows stored
+// text prints it through here.
+std::string ShownText(std::string_view stored);
+void PrintStored(std::string_view stored);  // Print(ShownText(stored))
 void ClearToEndOfScreen();                   // from Cursor(); "NOCEOS" blanks rows to 22
 void ClearScreen();                          // ClearScreenSeq and a line end
 void ReverseOn();

@@ -77,7 +77,7 @@ void ShowField(const Doctor& d, int i)
     PositionCursorAt(kFirstFieldRow + i, kLabelColumn);
     Print(std::string(1, Letter(i)) + ") ");
     Print(kFields[i].prompt);
-    Print(d.id.fields[i]);
+    PrintStored(d.id.fields[i]);
 }
 
 void ShowDoctor(const Doctor& d)

@@ -3,11 +3,11 @@
 #include "reflists/codeindex.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -448,19 +448,8 @@ RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
 
     const std::string target = HostPath(indexFile);
     if (target.empty()) Raise("ME");
-    const std::string temp = target + ".NEW";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) Raise("ME");
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            Raise("DW");
-        }
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!ReplaceFile(target, text)) {
+        if (RefusedFile(errno)) RaiseWithDetail("ME", 0, RefusedFileText(indexFile));
         Raise("DW");
     }
     result.Entries = n;

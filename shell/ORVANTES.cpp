@@ -142,12 +142,7 @@ std::string Fit(std::string_view s, std::size_t n)
 }
 
 // Control characters of a damaged record must not reach the terminal.
-std::string Printable(std::string s)
-{
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = ' ';
-    return s;
-}
+std::string Printable(std::string s) { return qx::ShownText(s); }
 
 struct Entry {
     int data;
@@ -335,7 +330,7 @@ void PickList::Answer()
     const int data = entries_[static_cast<std::size_t>(top_ + cursor_)].data;
     const std::string answer = t_.drive + ":ACTMPX" + t_.station;
     qx::CloseAllFiles();
-    qx::CreateRecordFile(answer, 0, kDataFile);
+    qx::CreateWorkRecordFile(answer, 0, kDataFile);
     qx::WriteLine(kDataFile, "i", {data});
     qx::CloseFile(kDataFile);
     qx::End(0);

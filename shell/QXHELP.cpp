@@ -49,9 +49,7 @@ void DrawWindow()
 
 std::string Shown(const std::string& line)
 {
-    std::string s = line.substr(0, std::min(line.size(), kWidth));
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    std::string s = qx::ShownText(line.substr(0, std::min(line.size(), kWidth)));
     return s + std::string(kWidth - s.size(), ' ');
 }
 

@@ -583,9 +583,12 @@ void Run()
     PrintLine();
     PrintLine("  --  RE-INITIALIZING SYSTEM PARAMETERS  --  ");
     // SYSPAR is replaced whole or not at all: say so when it could not be.
-    const std::string err = TrapAny([] { WriteSysParams(g_p); });
-    if (!err.empty()) {
-        PrintLine("SYSPAR COULD NOT BE WRITTEN (ERROR " + err + "): IT IS AS IT WAS");
+    try {
+        WriteSysParams(g_p);
+    } catch (const RtError& e) {
+        NoteTrapped(e);
+        PrintLine("SYSPAR COULD NOT BE WRITTEN (ERROR " + e.code() + "): IT IS AS IT WAS");
+        if (!e.detail().empty()) PrintLine(ShownText(e.detail()));
         End(1);
     }
     UseDriver();

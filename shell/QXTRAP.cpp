@@ -30,6 +30,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/keys.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -76,14 +77,15 @@ std::string_view Describe(std::string_view code)
     return {};
 }
 
-// A value from the block as it may be shown or logged: control characters
-// (and, for the log, double quotes) become "?", long values are cut.
+// A value from the block as it may be shown (as any stored text) or logged
+// (control characters and double quotes become "?"); long values are cut.
 std::string Clean(std::string_view v, bool forLog)
 {
+    if (!forLog) return qx::ShownText(v.substr(0, kShownLength));
     std::string out;
     for (char ch : v.substr(0, kShownLength)) {
         unsigned char c = static_cast<unsigned char>(ch);
-        out += (c < 32 || c == 127 || (forLog && c == '"')) ? '?' : ch;
+        out += (c < 32 || c == 127 || c == '"') ? '?' : ch;
     }
     return out;
 }
@@ -124,7 +126,7 @@ bool AppendToLog(const std::string& program, const std::string& missing)
     line += "\r\n";
     const std::string path = qx::HostPath(LogName());
     if (path.empty()) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = qx::CreateRegularFile(path, O_WRONLY | O_APPEND, false);
     if (fd < 0) return false;
     bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     if (::close(fd) != 0) ok = false;
@@ -183,6 +185,8 @@ int main(int argc, char** argv)
         const std::string program = qx::ChainedFrom();
         const std::string missing =
             b.ErrorCode == qx::kChainErrorCode ? qx::ChainMissingProgram() : std::string();
+        const std::string detail =
+            b.ErrorCode == qx::kChainErrorCode ? std::string() : qx::ChainErrorDetail();
         // The selection list failing on its own would fail again; its chain
         // to a menu target that is not installed goes back to it.
         const bool menuFailed =
@@ -210,8 +214,10 @@ int main(int argc, char** argv)
              "Values:      " + Clean(b.TransferText1, false) + "   " + Clean(b.TransferCode, false));
         if (!missing.empty())
             Show(filled, 10, "The program " + Clean(missing, false) + " is not installed.");
+        else if (!detail.empty())
+            Show(filled, 10, Clean(detail, false));
 
-        const bool logged = AppendToLog(program, missing);
+        const bool logged = AppendToLog(program, missing.empty() ? detail : missing);
         Show(filled, 12, logged ? "This report was added to the error log."
                                 : "This report could not be added to the error log.");
         if (!filled)

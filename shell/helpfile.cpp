@@ -11,6 +11,7 @@
 
 #include "common/chain.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/recfile.h"
 
 namespace qx::help {
@@ -124,7 +125,7 @@ bool ReadHelpFile(std::string& bytes)
     bytes.clear();
     const std::string path = HostPath(FileName());
     if (path.empty()) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;
     char buf[8192];
     for (;;) {
@@ -144,28 +145,7 @@ bool ReadHelpFile(std::string& bytes)
 bool WriteHelpFile(std::string_view bytes)
 {
     const std::string path = HostPath(FileName());
-    if (path.empty()) return false;
-    const std::string temp = path + ".$" + std::to_string(::getpid());
-    mode_t mode = 0644;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return !path.empty() && ReplaceFile(path, bytes);
 }
 
 }  // namespace qx::help

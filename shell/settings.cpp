@@ -84,7 +84,8 @@ bool ParseTerminals(std::string_view v, int& n)
 // may read or write. Sets `refused` (and a problem line) otherwise.
 bool ReadPrivateFile(const std::string& path, std::string& text, SettingsReport& r)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking: a FIFO of that name must not hold the program at the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return false;
         r.found = true;

@@ -2,16 +2,17 @@
 // presets of the installation program.
 #include "shell/sysparam.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
+#include "common/files.h"
 #include "common/recfile.h"
 
 namespace qx {
 
 namespace {
 
-constexpr std::string_view kSysparNew = "SYSPAR.$$$";
 
 std::string Esc(std::string_view rest) { return std::string(1, '\x1b').append(rest); }
 std::string Code(int c) { return std::string(1, static_cast<char>(c)); }
@@ -80,33 +81,29 @@ int ReadSysParams(SysParams& p, Loc loc)
 
 void WriteSysParams(const SysParams& p, Loc loc)
 {
-    int no = FreeFileNumber(loc);
-    CreateRecordFile(kSysparNew, kSysparRecordLength, no, 1, 0, loc);
-    try {
-        WriteRecord(no, 1, kSyspar1Types,
-                    {p.drives[0], p.drives[1], p.drives[2], p.drives[3], p.drives[4], p.drives[5],
-                     p.drives[6], p.tutorialMode, p.programCode, p.feeListsPresent,
-                     p.authorizedCodes, p.doctorCount, p.listLimit, p.mediCalNames},
-                    loc);
-        WriteRecord(no, 2, kSyspar2Types,
-                    {p.clearScreen, p.clearToEnd, p.cursorLeadIn, p.columnOffset, p.rowOffset,
-                     p.reverseOn, p.reverseOff, p.rowFirst, p.colours[0], p.colours[1],
-                     p.colours[2]},
-                    loc);
-        const auto& c = p.printerCodes;
-        WriteRecord(no, 3, kSyspar3Types,
-                    {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
-                     c[12], c[13], c[14], c[15], p.timingFactor},
-                    loc);
-        CloseFile(no, loc);
-    } catch (const RtError&) {
-        CloseQuietly(no);
-        DeleteFile(kSysparNew);
-        throw;
-    }
-    if (std::rename(HostPath(kSysparNew).c_str(), HostPath(kSysparName).c_str()) != 0) {
-        DeleteFile(kSysparNew);
-        Raise("DW", no, loc);
+    Statement(loc);
+    std::string bytes =
+        EncodeRecord(kSyspar1Types,
+                     {p.drives[0], p.drives[1], p.drives[2], p.drives[3], p.drives[4], p.drives[5],
+                      p.drives[6], p.tutorialMode, p.programCode, p.feeListsPresent,
+                      p.authorizedCodes, p.doctorCount, p.listLimit, p.mediCalNames},
+                     kSysparRecordLength, loc);
+    bytes += EncodeRecord(kSyspar2Types,
+                          {p.clearScreen, p.clearToEnd, p.cursorLeadIn, p.columnOffset, p.rowOffset,
+                           p.reverseOn, p.reverseOff, p.rowFirst, p.colours[0], p.colours[1],
+                           p.colours[2]},
+                          kSysparRecordLength, loc);
+    const auto& c = p.printerCodes;
+    bytes += EncodeRecord(kSyspar3Types,
+                          {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
+                           c[12], c[13], c[14], c[15], p.timingFactor},
+                          kSysparRecordLength, loc);
+    // Through a temporary file renamed into place: readers see the old
+    // parameters or the new, and a link named SYSPAR is never written through.
+    const std::string path = HostPath(kSysparName);
+    if (!ReplaceFile(path, bytes)) {
+        if (RefusedFile(errno)) RaiseWithDetail("ME", 0, RefusedFileText(kSysparName), loc);
+        Raise("DW", 0, loc);
     }
 }
 

@@ -235,6 +235,21 @@ TEST_F(QxdiTest, ChangeKeepsThe13thStringAndRewritesOnlyThePassword)
     EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("1,3", 250));
 }
 
+// Control sequences held in the doctor file never reach the terminal.
+TEST_F(QxdiTest, StoredControlSequencesAreShownAsBlanks)
+{
+    WriteDoctor1(Identity1("Dr. \x1b[31mRed\x1b]0;owned\x07", "1 Elm St\r\x1b[2K", "KEEP-THIS-13TH"));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "CH"));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(p.screen().Contains("Dr.  [31mRed ]0;owned ")) << p.Report();
+    for (const char* seq : {"\x1b[31m", "\x1b]0;", "\x07", "St\r"})
+        EXPECT_EQ(p.Output().find(seq), std::string::npos) << qxt::Printable(seq);
+    p.Esc();
+    Leave(p);
+}
+
 TEST_F(QxdiTest, APasswordIsNotWrittenWhileAnotherStationHoldsTheDoctorFile)
 {
     inst.WriteFile("A:DOCLOCK", Rec("\"2\"", 10));

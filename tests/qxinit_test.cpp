@@ -266,8 +266,9 @@ TEST(Qxinit, ASysparThatCannotBeWrittenIsSaid)
 {
     qxt::Installation inst(std::vector<std::string>{"QXINIT"});
     inst.WriteFile("SYSPAR", kFixture);
-    std::filesystem::create_directory(inst.Path("SYSPAR.$$$"));  // the new file cannot be made
-    qxt::Process p = inst.Start("QXINIT");
+    qxt::RunOptions o;
+    o.env.emplace_back("QX_FAULT", "fail:1");  // its first write, the new file, fails
+    qxt::Process p = inst.Start("QXINIT", o);
     for (const Step& s : EnterOnly()) {
         ASSERT_TRUE(p.WaitForInput());
         p.Enter(s.keys);

@@ -46,6 +46,13 @@ RunOptions WithFault(const FaultCase& c, std::string value)
 
 }  // namespace
 
+::testing::AssertionResult Follow(Process& p, const std::vector<Step>& steps)
+{
+    std::string why;
+    if (Drive(p, steps, why)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
+}
+
 Files Snapshot(const Installation& inst)
 {
     Files out;

@@ -362,6 +362,9 @@ struct Step {
     std::string line;
 };
 
+// Follows the steps; fails at the first that does not come.
+::testing::AssertionResult Follow(Process& p, const std::vector<Step>& steps);
+
 enum class Fault { kKill, kFail };
 
 struct FaultCase {
