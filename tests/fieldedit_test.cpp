@@ -2,6 +2,7 @@
 // the forms of several terminals, the function keys starting recording
 // doubles, the check of stored text.
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "harness/harness.h"
@@ -20,7 +21,27 @@ protected:
         qxt::RunOptions o;
         o.block = b;
         o.args = {mode, std::to_string(width)};
-        return inst.Start("FIELDPROBE", o);
+        o.terminal = terminal;
+        qxt::Process p = inst.Start("FIELDPROBE", o);
+        // On a terminal, keys typed before the program takes it are the
+        // terminal's to echo: type when the field is there, as a user does.
+        if (terminal) {
+            EXPECT_TRUE(p.WaitForInput());
+        }
+        return p;
+    }
+
+    // Runs `body` through pipes and then on a pseudo-terminal, each with no
+    // answers recorded yet.
+    void InBothModes(const std::function<void()>& body)
+    {
+        for (bool t : {false, true}) {
+            SCOPED_TRACE(t ? "on a terminal" : "through pipes");
+            terminal = t;
+            inst.DeleteFile("FIELDPROBE.OUT");
+            body();
+        }
+        terminal = false;
     }
 
     // The answers the probe recorded, "<n>|ENTER|<text>" / "<n>|ESC|<text>".
@@ -33,6 +54,7 @@ protected:
     }
 
     qxt::Installation inst{std::vector<std::string>{}};
+    bool terminal = false;
 };
 
 using Lines = std::vector<std::string>;
@@ -54,46 +76,52 @@ TEST_F(FieldEditor, ListAndF5BothGiveThePickListAnswer)
 
 TEST_F(FieldEditor, EchoesNothingBeyondTheWidth)
 {
-    qxt::Process p = Start("field", 3);
-    p.Type("ABCDE");
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Row(5), " Name: ABC");
-    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 10}));
-    p.Enter();
-    p.Enter("Q");
-    ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABC", "2|ENTER|Q"}));
+    InBothModes([&] {
+        qxt::Process p = Start("field", 3);
+        p.Type("ABCDE");
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name: ABC");
+        EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 10}));
+        p.Enter();
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABC", "2|ENTER|Q"}));
+    });
 }
 
 TEST_F(FieldEditor, BackspaceEditsAndDoesNothingOnAnEmptyField)
 {
-    qxt::Process p = Start("field", 3);
-    ASSERT_TRUE(p.WaitFor("Name: ___"));
-    p.Press(Key::kBackspace).Press(Key::kBackspace);
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Row(5), " Name: ___");
-    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 7}));
-    p.Type("AB").Press(Key::kBackspace);
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Row(5), " Name: A__");
-    p.Keys("\b");  // 8 is backspace as well
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Row(5), " Name: ___");
-    p.Enter("Z");
-    p.Enter("Q");
-    ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_EQ(Answers(), (Lines{"1|ENTER|Z", "2|ENTER|Q"}));
+    InBothModes([&] {
+        qxt::Process p = Start("field", 3);
+        ASSERT_TRUE(p.WaitFor("Name: ___"));
+        p.Press(Key::kBackspace).Press(Key::kBackspace);
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name: ___");
+        EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 7}));
+        p.Type("AB").Press(Key::kBackspace);
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name: A__");
+        p.Keys("\b");  // 8 is backspace as well
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name: ___");
+        p.Enter("Z");
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|Z", "2|ENTER|Q"}));
+    });
 }
 
 TEST_F(FieldEditor, TellsEscFromEnter)
 {
-    qxt::Process p = Start("field", 5);
-    p.Enter();
-    p.Esc();
-    p.Type("AB").Esc();
-    p.Enter("Q");
-    ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_EQ(Answers(), (Lines{"1|ENTER|", "2|ESC|", "3|ESC|", "4|ENTER|Q"}));
+    InBothModes([&] {
+        qxt::Process p = Start("field", 5);
+        p.Enter();
+        p.Esc();
+        p.Type("AB").Esc();
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|", "2|ESC|", "3|ESC|", "4|ENTER|Q"}));
+    });
 }
 
 TEST_F(FieldEditor, LoneEscIsNotTakenAsTheStartOfTheKeyAfterIt)
@@ -244,23 +272,25 @@ TEST_F(FieldEditor, CtrlCEndsTheProgram)
 
 TEST_F(FieldEditor, F1StartsHelpWithTheStateRecordAndTypingGoesOn)
 {
-    inst.InstallDouble("QXHELP");
-    qx::ChainCommon b = qxt::DefaultBlock();
-    b.TerminalNumber = "3";
-    b.TransferText3 = "kept, as is";
-    qxt::Process p = Start("field", 10, b);
-    p.Type("AB").Press(Key::kF1).Type("C").Enter();
-    p.Enter("Q");
-    ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABC", "2|ENTER|Q"}));
-    auto rec = inst.Recorded("QXHELP");
-    ASSERT_TRUE(rec);
-    EXPECT_EQ(rec->args, (std::vector<std::string>{"3"}));
-    ASSERT_TRUE(rec->callerState) << "TMPV3 was there for the help program";
-    EXPECT_EQ(qxt::Differences(b, rec->callerState->block), "");
-    EXPECT_EQ(rec->callerState->CallerPatient, 42);
-    EXPECT_EQ(rec->callerState->HelpKey, "Name: ");
-    EXPECT_FALSE(inst.Exists("TMPV3"));
+    InBothModes([&] {
+        inst.InstallDouble("QXHELP");
+        qx::ChainCommon b = qxt::DefaultBlock();
+        b.TerminalNumber = "3";
+        b.TransferText3 = "kept, as is";
+        qxt::Process p = Start("field", 10, b);
+        p.Type("AB").Press(Key::kF1).Type("C").Enter();
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|ABC", "2|ENTER|Q"}));
+        auto rec = inst.Recorded("QXHELP");
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->args, (std::vector<std::string>{"3"}));
+        ASSERT_TRUE(rec->callerState) << "TMPV3 was there for the help program";
+        EXPECT_EQ(qxt::Differences(b, rec->callerState->block), "");
+        EXPECT_EQ(rec->callerState->CallerPatient, 42);
+        EXPECT_EQ(rec->callerState->HelpKey, "Name: ");
+        EXPECT_FALSE(inst.Exists("TMPV3"));
+    });
 }
 
 TEST_F(FieldEditor, StateFileIsForTheOwnerOnly)

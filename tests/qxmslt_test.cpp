@@ -56,13 +56,16 @@ struct Menu {
     }
 
     Process Start(const qx::ChainCommon& b, std::vector<std::pair<std::string,
-                  std::optional<std::string>>> env = {})
+                  std::optional<std::string>>> env = {}, bool terminal = false)
     {
         RunOptions o;
         o.block = b;
         o.env = std::move(env);
+        o.terminal = terminal;
         Process p = inst.Start("QXMSLT", o);
-        EXPECT_TRUE(p.WaitFor(kPrompt));
+        if (b.CursorLeadIn == "ANSI") {
+            EXPECT_TRUE(p.WaitFor(kPrompt));
+        }
         EXPECT_TRUE(p.WaitForInput());
         return p;
     }
@@ -96,44 +99,70 @@ std::string RowOf(std::vector<std::pair<int, std::string>> pieces)
 
 TEST(SelectionList, MenuOnTerminalOneRowByRow)
 {
-    Menu m;
-    auto p = m.Start(Station("1"));
-    const std::vector<std::string> rows = {
-        RowOf({{24, kTitle}}),
-        RowOf({{24, "---------------------------"}}),
-        RowOf({{4, " TERMINAL # 1 "}, {60, " Date: 12/31/26 "}}),
-        "",
-        RowOf({{7, "NP)  New Patients"}, {43, "DI)  Doctor Information"}}),
-        RowOf({{7, "AC)  Add Charges"}, {43, "PI)  Patient Information"}}),
-        RowOf({{7, "BA)  Batch Add Charges"}, {43, "AS)  Appointment Schedules"}}),
-        RowOf({{7, "PP)  Post Payments"}, {43, "EF)  Encounter Forms"}}),
-        RowOf({{7, "SB)  Super Bill"}}),
-        RowOf({{43, "IC)  ICD Code List"}}),
-        RowOf({{7, "PL)  Patient Ledgers"}, {43, "IL)  Insurance Company List"}}),
-        RowOf({{7, "RL)  Retired Ledgers"}, {43, "PC)  Procedure Code List"}}),
-        RowOf({{7, "TR)  Transaction Report"}, {43, "PV)  Provider List"}}),
-        RowOf({{7, "BR)  Billings/Collections Report"}, {43, "ZC)  Zip Code List"}}),
-        RowOf({{7, "BI)  Bill Insurance"}, {43, "DL)  Drug List"}}),
-        RowOf({{7, "FR)  First Report of Work Injury"}}),
-        RowOf({{43, "CD)  Clinical Data"}}),
-        RowOf({{7, "CP)  Cross Posting Report"}, {43, "DS)  Data Search"}}),
-        RowOf({{7, "PR)  Production Report"}, {43, "RN)  Recall Notices"}}),
-        RowOf({{7, "AR)  Accounts Receivable"}, {43, "ML)  Mailing Labels"}}),
-        RowOf({{7, "PS)  Patient Statements"}, {43, "AL)  Alphabetize Patients"}}),
-        RowOf({{43, "EX)  Exit"}}),
-        kPrompt,
-    };
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        EXPECT_EQ(p.screen().Row(static_cast<int>(r)), rows[r]) << "row " << r << "\n"
-                                                                << p.screen().Dump();
-    EXPECT_TRUE(p.screen().IsReverse(2, 4));
-    EXPECT_TRUE(p.screen().IsReverse(2, 17));
-    EXPECT_FALSE(p.screen().IsReverse(2, 18));
-    EXPECT_TRUE(p.screen().IsReverse(2, 60));
-    EXPECT_TRUE(p.screen().IsReverse(2, 75));
-    EXPECT_FALSE(p.screen().IsReverse(4, 7));
-    EXPECT_EQ(p.screen().Cursor(), (qxt::Position{22, 25}));
-    m.Leave(p);
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "through pipes");
+        Menu m;
+        auto p = m.Start(Station("1"), {}, terminal);
+        const std::vector<std::string> rows = {
+            RowOf({{24, kTitle}}),
+            RowOf({{24, "---------------------------"}}),
+            RowOf({{4, " TERMINAL # 1 "}, {60, " Date: 12/31/26 "}}),
+            "",
+            RowOf({{7, "NP)  New Patients"}, {43, "DI)  Doctor Information"}}),
+            RowOf({{7, "AC)  Add Charges"}, {43, "PI)  Patient Information"}}),
+            RowOf({{7, "BA)  Batch Add Charges"}, {43, "AS)  Appointment Schedules"}}),
+            RowOf({{7, "PP)  Post Payments"}, {43, "EF)  Encounter Forms"}}),
+            RowOf({{7, "SB)  Super Bill"}}),
+            RowOf({{43, "IC)  ICD Code List"}}),
+            RowOf({{7, "PL)  Patient Ledgers"}, {43, "IL)  Insurance Company List"}}),
+            RowOf({{7, "RL)  Retired Ledgers"}, {43, "PC)  Procedure Code List"}}),
+            RowOf({{7, "TR)  Transaction Report"}, {43, "PV)  Provider List"}}),
+            RowOf({{7, "BR)  Billings/Collections Report"}, {43, "ZC)  Zip Code List"}}),
+            RowOf({{7, "BI)  Bill Insurance"}, {43, "DL)  Drug List"}}),
+            RowOf({{7, "FR)  First Report of Work Injury"}}),
+            RowOf({{43, "CD)  Clinical Data"}}),
+            RowOf({{7, "CP)  Cross Posting Report"}, {43, "DS)  Data Search"}}),
+            RowOf({{7, "PR)  Production Report"}, {43, "RN)  Recall Notices"}}),
+            RowOf({{7, "AR)  Accounts Receivable"}, {43, "ML)  Mailing Labels"}}),
+            RowOf({{7, "PS)  Patient Statements"}, {43, "AL)  Alphabetize Patients"}}),
+            RowOf({{43, "EX)  Exit"}}),
+            kPrompt,
+        };
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(p.screen().Row(static_cast<int>(r)), rows[r]) << "row " << r << "\n"
+                                                                    << p.screen().Dump();
+        EXPECT_TRUE(p.screen().IsReverse(2, 4));
+        EXPECT_TRUE(p.screen().IsReverse(2, 17));
+        EXPECT_FALSE(p.screen().IsReverse(2, 18));
+        EXPECT_TRUE(p.screen().IsReverse(2, 60));
+        EXPECT_TRUE(p.screen().IsReverse(2, 75));
+        EXPECT_FALSE(p.screen().IsReverse(4, 7));
+        EXPECT_EQ(p.screen().Cursor(), (qxt::Position{22, 25}));
+        m.Leave(p);
+    }
+}
+
+TEST(SelectionList, OnALeadInTerminalATerminalReceivesTheBytesAPipeDoes)
+{
+    // A lead-in terminal with offsets 0 (ESC "F", row, column): row 10 is
+    // the byte 10, which a terminal must not turn into CR LF.
+    qx::ChainCommon b = Station("1");
+    b.ClearScreenSeq = "\x1b" "E";
+    b.CursorLeadIn = "\x1b" "F";
+    b.ColumnOffset = b.RowOffset = 0;
+    b.RowFirst = 1;
+    b.ClearToEndSeq = "\x1b" "J";
+    b.ReverseOnSeq = b.ReverseOffSeq = std::string(1, '\0');
+    std::string seen[2];
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "through pipes");
+        Menu m;
+        auto p = m.Start(b, {}, terminal);
+        seen[terminal] = p.Output();
+        m.Leave(p);
+    }
+    EXPECT_NE(seen[0].find("\x1b" "F\x0a\x07PL)  Patient Ledgers"), std::string::npos) << qxt::Printable(seen[0]);
+    EXPECT_EQ(qxt::Printable(seen[1]), qxt::Printable(seen[0]));
 }
 
 TEST(SelectionList, TerminalOneEntriesAndRowTwelveByStation)
