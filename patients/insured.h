@@ -32,15 +32,15 @@ int RelationshipCode(char c, bool* extended = nullptr);
 
 // Insured #1 or #2.
 struct InsuredPerson {
-    std::string name;          // 20
+    std::string name{};          // 20
     bool ownAddress = false;   // true: the ":RESPART2" form with address and zip
-    std::string address;       // 25
-    std::string zip;           // 7  zip pointer
-    std::string relationship;  // 1
-    std::string link;          // 6  insured #1: insured #2's record or the packed dates;
+    std::string address{};       // 25
+    std::string zip{};           // 7  zip pointer
+    std::string relationship{};  // 1
+    std::string link{};          // 6  insured #1: insured #2's record or the packed dates;
                                //    insured #2: the two packed birth dates
-    std::string sex;           // 1  "M", "F" or blank
-    std::string employment;    // 1
+    std::string sex{};           // 1  "M", "F" or blank
+    std::string employment{};    // 1
 
     // 29 characters (short form) or 61 (own address).
     std::string Text() const;
@@ -54,10 +54,10 @@ std::string PackedBirthDates(std::string_view birth1, std::string_view birth2);
 
 // A policy string (27 characters).
 struct Policy {
-    std::string company;       // 2  insurance company code
-    std::string number;        // 15 policy number
-    std::string group;         // 9  group number, or "   *" + 5-digit ":RESPART2" record
-    std::string assignment;    // 1  "Y", "H", "N" or blank
+    std::string company{};       // 2  insurance company code
+    std::string number{};        // 15 policy number
+    std::string group{};         // 9  group number, or "   *" + 5-digit ":RESPART2" record
+    std::string assignment{};    // 1  "Y", "H", "N" or blank
 
     std::string Text() const;
     static Policy FromText(std::string_view text);
@@ -70,10 +70,10 @@ std::string GroupPointer(long res2Record, Loc loc = Loc::current());
 
 // A group/employer record (62 characters).
 struct GroupEmployer {
-    std::string groupNumber;   // 20
-    std::string name;          // 17
-    std::string address;       // 18
-    std::string zip;           // 7  zip pointer
+    std::string groupNumber{};   // 20
+    std::string name{};          // 17
+    std::string address{};       // 18
+    std::string zip{};           // 7  zip pointer
 
     std::string Text() const;
     static GroupEmployer FromText(std::string_view text);

@@ -53,9 +53,9 @@ inline constexpr std::int64_t kPaidInFull = -9999;
 
 // ":TRANSREC": a charge with a procedure of the patient's procedure list.
 struct ChargeItem {
-    std::string date;        // mmddyy, or 9 characters with a 3-digit day count
+    std::string date{};        // mmddyy, or 9 characters with a 3-digit day count
     int procedure = 0;       // index in the procedure-code list
-    std::string code;        // the charge line's code string (doctor in 1-2)
+    std::string code{};        // the charge line's code string (doctor in 1-2)
     std::int64_t open = 0;   // 0 whole charge open, kPaidInFull, else the open rest
     long owner = 0;          // ":PMAS" record
     std::string next{kEndOfChain};
@@ -73,11 +73,11 @@ struct ChargeItem {
 // ":TRANSRC2": payments entered as items, balance forwards, one-time and
 // finance charges.
 struct AccountItem {
-    std::string date;          // mmddyy
-    std::string kind;          // "PMT", "00000" (balance forward), ...
-    std::string description;
+    std::string date{};          // mmddyy
+    std::string kind{};          // "PMT", "00000" (balance forward), ...
+    std::string description{};
     std::int64_t amount = 0;   // a "PMT" amount is positive and counts against the balance
-    std::string code;          // 9 characters: doctor 1-2; for "PMT" the payment kind at 3-4
+    std::string code{};          // 9 characters: doctor 1-2; for "PMT" the payment kind at 3-4
     std::int64_t open = 0;     // as ChargeItem::open
     long owner = 0;
     std::string next{kEndOfChain};
@@ -97,7 +97,7 @@ struct AccountItem {
 
 // ":PAYMENTS": a payment record.
 struct PaymentItem {
-    std::string date;          // mmddyy
+    std::string date{};          // mmddyy
     std::int64_t amount = 0;   // amount paid
     int kind = 1;              // payment kind
     int reversed = 0;
@@ -172,7 +172,7 @@ struct ChainWalk {
     // Why the walk stopped before "END" (empty when the chain is sound): a
     // link that names no record of its file, an item of another patient, or
     // more items than the three files hold (a loop).
-    std::string damage;
+    std::string damage{};
     bool damaged() const { return !damage.empty(); }
 };
 
@@ -182,8 +182,8 @@ ChainWalk WalkChain(const LedgerFiles& files, const PmasHeader& h, const Patient
                     Loc loc = Loc::current());
 
 struct Appended {
-    std::string first;  // link of the first new item
-    std::string last;   // link of the last new item
+    std::string first{};  // link of the first new item
+    std::string last{};   // link of the last new item
 };
 
 // Appends `items` (their owner and links are set here) to the chain of the

@@ -61,37 +61,37 @@ inline long PatientCount(const PmasHeader& h) { return h.pmas > 2 ? h.pmas - 2 :
 struct PatientRecord {
     static constexpr int kLength = 206;
 
-    std::string name;             // 1-20    "LAST, FIRST"
-    std::string address;          // 21-45
-    std::string zip;              // 46-52   "00" + zip, "Z" + RESPARTY record, "ZZZZZZZ"
-    std::string birthDate;        // 53-58   mmddyy, blanks = none
-    std::string sex;              // 59      "M" / "F"
-    std::string homePhone;        // 60-70   telephone form (StorePhone)
-    std::string otherPhone;       // 71-81
-    std::string ssaId;            // 82-92
-    std::string otherId;          // 93-103
-    std::string marital;          // 104     "1".."6"
-    std::string employment;       // 105     "1".."5"
-    std::string student;          // 106     "F" / "P" / "N"
-    std::string release;          // 107     "Y" / "N" / "M"
-    std::string insured1Kind;     // 108     "0" none, "1" RESPARTY, "2" RESPART2
-    std::string insured1Ref;      // 109-114 record number, or the link field when kind "0"
-    std::string insured2Kind;     // 115
-    std::string policyCount;      // 116     "0".."2"
-    std::string policy1;          // 117-122 RESPARTY record of policy #1 (#2 follows it)
-    std::string printStatements;  // 123     "Y" / "N" / "P"
-    std::string medicalRecord;    // 124-133
-    std::string doctor;           // 134-135 2 digits
-    std::string employer;         // 136-155
-    std::string dxList;           // 156-161 first diagnosis-list record, "000000" none
-    std::string ledgerHead;       // 162-168 ledger link, "0000000" empty
-    std::string ledgerTail;       // 169-175
-    std::string nextMember;       // 176-181 next family member's record, "000000" last
-    std::string familyHead;       // 182-187 head of family's record, "000000" none
-    std::string postingLink;      // 188-194 a link written by posting
-    std::string reserved1;        // 195-200 "000000"
-    std::string claimsDigit;      // 201     "0".."3"
-    std::string reserved2;        // 202-206 "00000"
+    std::string name{};             // 1-20    "LAST, FIRST"
+    std::string address{};          // 21-45
+    std::string zip{};              // 46-52   "00" + zip, "Z" + RESPARTY record, "ZZZZZZZ"
+    std::string birthDate{};        // 53-58   mmddyy, blanks = none
+    std::string sex{};              // 59      "M" / "F"
+    std::string homePhone{};        // 60-70   telephone form (StorePhone)
+    std::string otherPhone{};       // 71-81
+    std::string ssaId{};            // 82-92
+    std::string otherId{};          // 93-103
+    std::string marital{};          // 104     "1".."6"
+    std::string employment{};       // 105     "1".."5"
+    std::string student{};          // 106     "F" / "P" / "N"
+    std::string release{};          // 107     "Y" / "N" / "M"
+    std::string insured1Kind{};     // 108     "0" none, "1" RESPARTY, "2" RESPART2
+    std::string insured1Ref{};      // 109-114 record number, or the link field when kind "0"
+    std::string insured2Kind{};     // 115
+    std::string policyCount{};      // 116     "0".."2"
+    std::string policy1{};          // 117-122 RESPARTY record of policy #1 (#2 follows it)
+    std::string printStatements{};  // 123     "Y" / "N" / "P"
+    std::string medicalRecord{};    // 124-133
+    std::string doctor{};           // 134-135 2 digits
+    std::string employer{};         // 136-155
+    std::string dxList{};           // 156-161 first diagnosis-list record, "000000" none
+    std::string ledgerHead{};       // 162-168 ledger link, "0000000" empty
+    std::string ledgerTail{};       // 169-175
+    std::string nextMember{};       // 176-181 next family member's record, "000000" last
+    std::string familyHead{};       // 182-187 head of family's record, "000000" none
+    std::string postingLink{};      // 188-194 a link written by posting
+    std::string reserved1{};        // 195-200 "000000"
+    std::string claimsDigit{};      // 201     "0".."3"
+    std::string reserved2{};        // 202-206 "00000"
 
     // A record with every field at its width: texts blank, numbers "0".
     PatientRecord();
@@ -227,7 +227,7 @@ void UnlinkFamilyMember(const PatientMaster& m, const PmasHeader& h, long member
 // ":DATES" record, "siii": the claim string, then the index numbers of the
 // referring physician, the outside laboratory and the other facility.
 struct DatesRecord {
-    std::string claim;
+    std::string claim{};
     int referrer = 0;
     int laboratory = 0;
     int facility = 0;

@@ -9,7 +9,8 @@
 // type string (TypeOf<Balance>()), its writer (WriteSchema) and its reader
 // (ReadSchema), so a layout is spelled once. Letters: S string, I 16-bit
 // integer, L 32-bit integer, R real, Cents money held as whole cents and
-// stored as a real number of dollars.
+// stored as a real number of dollars, C a literal text (written as a string
+// is; a layout holding one is written, never read, by its schema).
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,7 @@ template <class T> Field<'s', T> S(T& v) { return {v}; }
 template <class T> Field<'i', T> I(T& v) { return {v}; }
 template <class T> Field<'l', T> L(T& v) { return {v}; }
 template <class T> Field<'r', T> R(T& v) { return {v}; }
+template <class T> Field<'c', T> C(T& v) { return {v}; }
 template <class T> CentsField<T> Cents(T& v) { return {v}; }
 
 // Dollars as stored to whole cents (the money rule of common/money.h), and back.

@@ -1,0 +1,158 @@
+// The daily batch: record layouts, the one append and posting's reads.
+#include "charges/batch.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/chain.h"
+#include "common/faults.h"
+#include "common/recfile.h"
+#include "patients/ledger.h"
+#include "patients/master.h"
+
+namespace qx::charges {
+
+namespace {
+
+// The OS lock on a batch file for one append or rewrite of record 1. A
+// missing batch is made here, empty, so there is a file to lock; the first
+// append then gives it record 1.
+class BatchLock {
+public:
+    BatchLock(const std::string& name, bool create, Loc loc)
+    {
+        const std::string path = HostPath(name);
+        if (path.empty()) Raise(create ? "ME" : "OE", 0, loc);
+        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ < 0 && errno == ENOENT && create)
+            FaultedWrite([&] { return (fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) >= 0; });
+        if (fd_ < 0) Raise(create ? "ME" : "OE", 0, loc);
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                Raise("DW", 0, loc);
+            }
+        }
+    }
+    ~BatchLock() { ::close(fd_); }
+    BatchLock(const BatchLock&) = delete;
+    BatchLock& operator=(const BatchLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+BatchHeader ReadHeaderOf(int no, Loc loc)
+{
+    BatchHeader h;
+    // An empty (just made) batch has no record 1 yet: (2, 2).
+    if (RecordCount(no, loc) >= 1) schema::ReadSchema(no, 1, h, loc);
+    return h;
+}
+
+}  // namespace
+
+std::string BatchName(std::string_view station) { return Block().SystemFileDrive + ":DTR" + std::string(station); }
+
+std::string ServiceDateField(std::string_view d, int rangeDays, int units)
+{
+    auto right3 = [](int v) {
+        std::string s = std::to_string(v);
+        return s.size() >= 3 ? s.substr(s.size() - 3) : std::string(3 - s.size(), ' ') + s;
+    };
+    std::string f(d.substr(0, 6));
+    f.resize(6, ' ');
+    return f + (rangeDays > 0 ? right3(rangeDays) : std::string(3, ' ')) + right3(units);
+}
+
+std::string LineString(const LineStringParts& p, Loc loc)
+{
+    std::string s = patients::Digits(p.doctor, 2, loc) + patients::Digits(p.place, 2, loc);
+    std::string ptr = p.pointers;
+    ptr.resize(3, '0');
+    s += ptr;
+    const bool nif = p.answer == "YNIF";
+    s += nif ? '2' : '0';
+    char last = !nif && p.partialStatements ? '2' : '0';
+    if (p.charge <= 0) last = '0';
+    if (p.remark) last = '1';
+    s += last;
+    return s;
+}
+
+ChargeLineRecord MakeChargeLine(ChargeLineRecord r)
+{
+    r.open = r.charge <= 0 ? patients::kPaidInFull : 0;
+    return r;
+}
+
+void BatchAppend::AddText(std::string text, Loc loc)
+{
+    if (text.size() > kBatchTextLimit) Raise("ER", 0, loc);
+    texts_.push_back(std::move(text));
+}
+
+AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, Loc loc)
+{
+    const std::string name = BatchName(station);
+    BatchLock lock(name, true, loc);
+    ScopedRecordFile f(name, kBatchLength, loc);
+    AppendedRecords out;
+    out.before = ReadHeaderOf(f.no(), loc);
+    if (RecordCount(f.no(), loc) < 1) schema::WriteSchema(f.no(), 1, out.before, loc);
+    out.first = out.before.nextFree;
+    long k = out.first;
+    for (const std::string& t : records.Texts()) WriteRecordUsing(f.no(), k++, "&", {t}, loc);
+    BatchHeader h = out.before;
+    h.nextFree = k;
+    if (!records.empty()) schema::WriteSchema(f.no(), 1, h, loc);
+    f.Close(loc);
+    return out;
+}
+
+BatchHeader ReadBatchHeader(std::string_view station, Loc loc)
+{
+    const std::string name = BatchName(station);
+    if (!FileExists(name)) return {};
+    ScopedRecordFile f(name, kBatchLength, loc);
+    return ReadHeaderOf(f.no(), loc);
+}
+
+void SetFirstNotPosted(std::string_view station, long first, Loc loc)
+{
+    const std::string name = BatchName(station);
+    BatchLock lock(name, false, loc);
+    ScopedRecordFile f(name, kBatchLength, loc);
+    BatchHeader h = ReadHeaderOf(f.no(), loc);
+    h.firstNotPosted = first;
+    schema::WriteSchema(f.no(), 1, h, loc);
+    f.Close(loc);
+}
+
+long MarkAllPosted(std::string_view station, Loc loc)
+{
+    const std::string name = BatchName(station);
+    BatchLock lock(name, false, loc);
+    ScopedRecordFile f(name, kBatchLength, loc);
+    BatchHeader h = ReadHeaderOf(f.no(), loc);
+    h.firstNotPosted = h.nextFree;
+    schema::WriteSchema(f.no(), 1, h, loc);
+    f.Close(loc);
+    return h.nextFree;
+}
+
+std::vector<PostingRecord> ReadBatch(std::string_view station, long from, long to, Loc loc)
+{
+    std::vector<PostingRecord> out;
+    if (to <= from) return out;
+    ScopedRecordFile f(BatchName(station), kBatchLength, loc);
+    out.reserve(static_cast<std::size_t>(to - from));
+    for (long k = from; k < to; ++k) out.push_back(schema::ReadSchema<PostingRecord>(f.no(), k, loc));
+    return out;
+}
+
+}  // namespace qx::charges
