@@ -15,6 +15,7 @@
 #include "common/numfmt.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
+#include "common/shadow.h"
 #include "common/strings.h"
 #include "common/terminal.h"
 
@@ -100,6 +101,7 @@ bool PrinterTakesUtf8()
 void Emit(std::string_view s, bool raw = false)
 {
     Channel& ch = Current();
+    if (&ch == &g_screen) ShadowBytes(s, raw);
     const bool convert = !raw && (&ch == &g_screen ? Utf8Terminal() : PrinterTakesUtf8());
     for (char c : s) {
         const auto u = static_cast<unsigned char>(c);

@@ -14,6 +14,7 @@
 #include "common/runprog.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/shadow.h"
 #include "common/strings.h"
 
 namespace qx {
@@ -266,15 +267,20 @@ int FunctionKeyHandler(std::string_view prompt, std::string& typed)
         WriteStateFile(prompt);
         StartLedgerViewer();
         RemoveStateFile();
+        RedrawScreen();
         return key;
     case -kKeyF1:
         WriteStateFile(prompt);
         RunProgram(b.ProgramDrive + ":QXHELP.EXE", b.TerminalNumber);
         RemoveStateFile();
+        RedrawScreen();
         return key;
     case -kKeyF10:
         // The system-command shell is for users authorised for it only.
-        if (HasAuthorizedCode(b.AuthorizedCodes, "SC")) RunProgram(b.ProgramDrive + ":QXSC.EXE", "");
+        if (HasAuthorizedCode(b.AuthorizedCodes, "SC")) {
+            RunProgram(b.ProgramDrive + ":QXSC.EXE", "");
+            RedrawScreen();
+        }
         return key;
     default:
         return key;

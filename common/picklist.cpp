@@ -6,6 +6,7 @@
 #include "common/chain.h"
 #include "common/recfile.h"
 #include "common/runprog.h"
+#include "common/shadow.h"
 
 namespace qx {
 
@@ -15,8 +16,10 @@ int RunPickList(std::string_view listCode, std::string_view feeArgument)
     const std::string answer = b.SystemFileDrive + ":ACTMPX" + b.TerminalNumber;
     // An answer left by an earlier run must not pass for this run's choice.
     DeleteFile(answer);
-    RunProgram(b.ProgramDrive + ":ORVANTES.EXE", std::string(listCode) + b.SystemFileDrive + "+" +
-                                                     b.TerminalNumber + std::string(feeArgument));
+    const int status =
+        RunProgram(b.ProgramDrive + ":ORVANTES.EXE",
+                   std::string(listCode) + b.SystemFileDrive + "+" + b.TerminalNumber + std::string(feeArgument));
+    if (status != kPickListLeftMessage) RedrawScreen();
     if (!FileExists(answer)) return 0;
     int chosen = 0;
     const int f = FreeFileNumber();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "common/shadow.h"
 #include "common/terminal.h"
 #include "common/strings.h"
 
@@ -41,6 +42,7 @@ void PositionCursor()
 {
     const ChainCommon& b = Block();
     PrintTerminalBytes(CursorBytes(b, Cursor().row, Cursor().col));
+    ShadowCursorTo(Cursor().row, Cursor().col);
     // The line position follows the cursor (TAB after an address), not the
     // bytes of the address: the terminal's column counts from 1.
     SetPos(b.CursorLeadIn == "ANSI" ? Cursor().col + b.ColumnOffset : Cursor().col + 1);
@@ -74,25 +76,36 @@ void ClearToEndOfScreen()
     if (b.ClearToEndSeq.compare(0, 6, "NOCEOS") == 0) {
         const std::string blankLine = Mid(b.ClearToEndSeq, 7, 10);
         for (int r = Cursor().row; r <= kLastClearedRow; ++r) {
+            ShadowClearRowFromCursor();
             PrintTerminalBytes(blankLine);
             NewLine();
         }
         PositionCursor();
         return;
     }
+    ShadowClearToEnd();
     PrintTerminalBytes(b.ClearToEndSeq);
     NewLine();
 }
 
 void ClearScreen()
 {
+    ShadowClearScreen();
     PrintTerminalBytes(Block().ClearScreenSeq);
     NewLine();
 }
 
-void ReverseOn() { PrintTerminalBytes(Block().ReverseOnSeq); }
+void ReverseOn()
+{
+    PrintTerminalBytes(Block().ReverseOnSeq);
+    ShadowReverse(true);
+}
 
-void ReverseOff() { PrintTerminalBytes(Block().ReverseOffSeq); }
+void ReverseOff()
+{
+    PrintTerminalBytes(Block().ReverseOffSeq);
+    ShadowReverse(false);
+}
 
 void ShowInputField(std::string_view fill, int width)
 {

@@ -19,6 +19,7 @@
 #include "common/errors.h"
 #include "common/keys.h"
 #include "common/numfmt.h"
+#include "common/picklist.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -338,7 +339,6 @@ void PickList::Answer()
 
 void PickList::Run()
 {
-    DrawFrame();
     int nextFree = 0, reserved2 = 0, head = 0, tail = 0;
     std::string reserved3;
     const bool opened = qx::TrapFile(kIndexFile, [&] {
@@ -346,6 +346,7 @@ void PickList::Run()
         qx::ReadRecord(kIndexFile, 1, "iisii", {nextFree, reserved2, reserved3, head, tail});
     });
     if (!opened) {
+        DrawFrame();
         At(8, 28);
         qx::Print("ERROR OPENING INDEX FILE");
         At(10, 28);
@@ -364,11 +365,14 @@ void PickList::Run()
         rec = next;
     }
     if (entries_.empty()) {
-        qx::LeaveAlternateScreen();  // the message stays on the caller's screen
+        // Nothing but the message is drawn: it stays on the caller's screen,
+        // which the caller then does not draw again.
+        qx::LeaveAlternateScreen();
         At(kTopRow, 32);
         qx::Print(" LIST IS EMPTY ");
-        qx::End(0);
+        qx::End(qx::kPickListLeftMessage);
     }
+    DrawFrame();
     qx::OpenRecordFile(t_.drive + std::string(t_.list->data), t_.list->length, kDataFile);
     ShowPage();
 

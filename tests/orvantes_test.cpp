@@ -363,7 +363,7 @@ TEST(Orvantes, EmptyAndMissingIndex)
         inst.WriteFile("A:ICD", "");
         ASSERT_TRUE(inst.WithLayer([] { qx::CreateEmptyIndexFile("A:ICDINDX"); }));
         Process p = inst.Start("ORVANTES", Tail("ICA+1"));
-        ASSERT_TRUE(p.ExitsWith(0));
+        ASSERT_TRUE(p.ExitsWith(qx::kPickListLeftMessage)) << "the caller leaves the message standing";
         EXPECT_EQ(p.screen().Find(" LIST IS EMPTY "), (qxt::Position{7, 32})) << p.screen().Dump();
         EXPECT_FALSE(inst.Exists("A:ACTMPX1"));
     }

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/printing.h"
+#include "common/shadow.h"
 #include "harness/harness.h"
 
 namespace {
@@ -144,6 +145,40 @@ TEST(PrintListPageHeader, LaysOutTheHeaderAndFeedsFromPageTwo)
     const std::string second = Output([&] { qx::PrintListPageHeader(2, "X", "T", "H"); });
     EXPECT_EQ(qxt::Printable(second.substr(0, 4)), qxt::Printable("\x1b\x0c\r\n"));
     EXPECT_NE(second.find("P a g e    2 "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal with its own strings (no ANSI): the shadow follows what the
+// screen routines did, and the redraw gives the same picture through the
+// same strings, the cursor last.
+TEST(ScreenShadow, RedrawsThroughALeadInTerminalsStrings)
+{
+    qx::ChainCommon b = LeadIn("\x1b=", 32, 32, 1);
+    b.ClearScreenSeq = "\x1a";
+    b.ReverseOnSeq = "\x1b)";
+    b.ReverseOffSeq = "\x1b(";
+    qx::Block() = b;
+    qx::ResetShadow();
+    Output([] {
+        qx::ClearScreen();
+        qx::PrintAt(3, 5, "NAME");
+        qx::ReverseOn();
+        qx::Print("X");
+        qx::ReverseOff();
+        qx::PrintAt(10, 2, "AB");
+        qx::PositionCursorAt(12, 7);
+    });
+    const std::string picture = qx::ShadowPicture();
+    const std::string redraw = Output([] { qx::RedrawScreen(); });
+    EXPECT_EQ(qxt::Printable(redraw),
+              qxt::Printable(std::string("\x1b(\x1a\r\n") + "\x1b=" + char(35) + char(37) + "NAME\x1b)X\x1b(" +
+                             "\x1b=" + char(42) + char(34) + "AB" + "\x1b=" + char(44) + char(39)));
+    EXPECT_EQ(qx::ShadowPicture(), picture);
+    EXPECT_EQ(qx::Cursor().row, 12);
+    EXPECT_EQ(qx::Cursor().col, 7);
 }
 
 }  // namespace

@@ -85,6 +85,11 @@ public:
     // Interprets output bytes; a sequence may be split across calls.
     void Feed(std::string_view bytes);
     void Reset();  // blank screen, cursor home, reverse off
+    // A terminal without an alternate screen (the Linux console, tmux with it
+    // off): ESC [ ? 1049 h / l then change nothing.
+    void SetAlternateScreen(bool supported) { alternateSupported_ = supported; }
+    // Cells (characters and reverse video) and cursor, as one comparable text.
+    std::string Picture() const;
 
     // `len` cells from (row, col), clipped at the end of the row.
     std::string Text(int row, int col, int len) const;
@@ -122,6 +127,7 @@ private:
     std::vector<Cell> mainCells_;
     int mainRow_ = 0, mainCol_ = 0;
     bool alternate_ = false;
+    bool alternateSupported_ = true;
     // Parser state between Feed calls.
     enum class St { kGround, kEsc, kEscInter, kCsi, kOsc, kOscEsc, kUtf8 };
     St st_ = St::kGround;
@@ -167,6 +173,7 @@ struct RunOptions {
     char drive = 'A';                       // the program drive used when `path` is empty
     Ms timeout = kDefaultTimeout;           // default time-out of this process's waits
     bool terminal = false;                  // a pseudo-terminal instead of the pipes
+    bool alternateScreen = true;            // false: the screen model has none
 };
 
 // How a program ended.

@@ -270,6 +270,7 @@ Process::Process(const Installation& inst, std::string_view name, RunOptions opt
     State& s = *s_;
     s.name = std::string(name);
     s.timeout = opts.timeout;
+    s.screen.SetAlternateScreen(opts.alternateScreen);
     s.path = !opts.path.empty() ? opts.path
                                 : inst.Dir() + "/" + std::string(1, opts.drive) + "/" + s.name;
 

@@ -132,6 +132,7 @@ void Screen::Csi(char final)
     // comes back as it was. Other private sequences (ESC [ ? 25 l ...)
     // change nothing this model keeps.
     if (seq_ == "?1049" && (final == 'h' || final == 'l')) {
+        if (!alternateSupported_) return;
         if (final == 'h' && !alternate_) {
             mainCells_ = cells_;
             mainRow_ = row_;
@@ -364,6 +365,26 @@ std::string Screen::Dump() const
         }
     }
     return out + frame;
+}
+
+}  // namespace qxt
+
+namespace qxt {
+
+std::string Screen::Picture() const
+{
+    std::string out = "cursor " + std::to_string(row_) + "," + std::to_string(col_) + "\n";
+    for (int r = 0; r < kRows; ++r) {
+        std::string marks;
+        for (int c = 0; c < kCols; ++c) {
+            const Cell& cell = At(r, c);
+            out.append(cell.b, cell.n);
+            marks += cell.rev ? '^' : ' ';
+        }
+        while (!marks.empty() && marks.back() == ' ') marks.pop_back();
+        out += "|" + marks + "\n";
+    }
+    return out;
 }
 
 }  // namespace qxt
