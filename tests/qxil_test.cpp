@@ -226,6 +226,53 @@ TEST_F(QxilTest, AMissingIndexOrAHeldLockEndsAtOnce)
     EXPECT_EQ(rec->caller, "QXIL");
 }
 
+// The new-company dialogue of the patient entry, through a probe.
+class NewCompanyTest : public QxilTest {
+protected:
+    qxt::Process Probe(const std::string& code)
+    {
+        inst.InstallTestProgram("INSPROBE");
+        qxt::RunOptions o;
+        o.block = block;
+        o.args = {code};
+        return inst.Start("INSPROBE", o);
+    }
+};
+
+TEST_F(NewCompanyTest, RecordsAnApprovedCompanyWithItsIndexEntryUnderTheLock)
+{
+    inst.WriteFile("C:ECSU", "");
+    WriteCompanies({Company("*", "*", "*", "*"), Company("MC - MEDICARE", "PO BOX 1", "1", "MC1")});
+    qxt::Process p = Probe("BC");
+    ASSERT_TRUE(p.WaitFor("That code I haven't seen yet.  Let's make a record of it."));
+    Answers(p, {"BLUE CROSS", "5 ELM ST", "62701"});
+    ASSERT_TRUE(p.screen().Contains("Is this carrier approved for TELVANE? ")) << p.Report();
+    Answers(p, {"Y", "12345", "123456789"});
+    EXPECT_NE(p.Output().find("9 or 13 CHARACTERS, PLEASE - "), std::string::npos);
+    ASSERT_TRUE(p.screen().Contains("Is this correct? ")) << p.Report();
+    p.Enter("Y");
+    ASSERT_TRUE(p.WaitFor("RESULT BC * BLUE CROSS|*|1"));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(inst.ReadFile("A:INSURE"), Company("BC * BLUE CROSS", "5 ELM ST", "1", "1234567890000") +
+                                             Company("MC - MEDICARE", "PO BOX 1", "1", "MC1"));
+    EXPECT_EQ(Walk("A:INSINDX"), (Entries{{1, "BLUE CRO"}, {2, "MEDICARE"}}));
+    EXPECT_EQ(inst.ReadFile("A:INSLOCK"), Rec("\"0\"", 10));
+}
+
+TEST_F(NewCompanyTest, ACodeRecordedMeanwhileElsewhereIsTakenAndNothingWritten)
+{
+    qxt::Process p = Probe("BC");
+    ASSERT_TRUE(p.WaitFor("That code I haven't seen yet.  Let's make a record of it."));
+    Answers(p, {"BLUE CROSS", "5 ELM ST", "", "BC1"});
+    ASSERT_TRUE(p.screen().Contains("-- MISSING ZIP CODE --")) << p.Report();
+    WriteCompanies({Company("BC - BLUE CROSS OF CA", "1 MARKET ST", "1", "B")});
+    const std::string before = *inst.ReadFile("A:INSURE");
+    p.Enter("Y");
+    ASSERT_TRUE(p.WaitFor("RESULT BC - BLUE CROSS OF CA|-|1")) << p.Report();
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(*inst.ReadFile("A:INSURE"), before);
+}
+
 // The companies and patients of the claims-digit tests: "AB" (not approved
 // yet) as primary, as secondary and as both; uninsured; with another
 // company only; deleted.
