@@ -2,6 +2,7 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,32 @@ bool FileReplacement::Commit()
     }
     committed_ = true;
     return true;
+}
+
+RewriteLock::RewriteLock(const std::string& path)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const int fd = CreateRegularFile(path, O_RDWR, false);
+        if (fd < 0) return;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd);
+                return;
+            }
+        }
+        struct stat held{}, now{};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);  // renamed over meanwhile: lock the file that is there now
+    }
+}
+
+RewriteLock::~RewriteLock()
+{
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool ReplaceFile(const std::string& target, std::string_view bytes, mode_t mode)

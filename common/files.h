@@ -72,6 +72,23 @@ private:
     int err_ = 0;
 };
 
+// An OS lock (flock) on the file at `path`, held from the re-read of a file
+// to the rename of its rewrite, so that two stations rewriting it one after
+// the other each start from the other's result. The file is made empty when
+// missing; a rewrite renamed in while this waited is seen, and the lock is
+// taken on the new file instead.
+class RewriteLock {
+public:
+    explicit RewriteLock(const std::string& path);
+    ~RewriteLock();
+    RewriteLock(const RewriteLock&) = delete;
+    RewriteLock& operator=(const RewriteLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // The whole file at once through a FileReplacement; false with errno.
 bool ReplaceFile(const std::string& target, std::string_view bytes, mode_t mode = kDataFileMode);
 

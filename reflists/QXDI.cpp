@@ -220,10 +220,27 @@ struct DoctorLock {
     }
 };
 
+enum class Outcome { kWritten, kAgain, kRefused };
+
+constexpr std::string_view kCountRefused =
+    "DOCTOR COUNT IN NOTES DOES NOT MATCH THE DOCTOR FILE - NOTHING WRITTEN";
+
+// The count of ":NOTES" record 2 against the doctor file, under the doctor
+// file's lock: the new doctor's number comes from it, so a count that is
+// damaged, wrapped or stale would write over a doctor. It matches when the
+// file holds that many doctors whole; one more whole doctor with untouched
+// zero totals is an add cut short before its count, which this add replaces.
+bool CountForAdd(int& count)
+{
+    if (!notes::ReadExactDoctorCount(count, dr::kMaxDoctors)) return false;
+    const int whole = dr::WholeDoctors();
+    return whole == count || (whole == count + 1 && dr::FreshTotals(count + 1));
+}
+
 // Checks the record's length and writes it: the identity record, for a new
 // doctor its totals records and the new count, for a changed password only
-// that field of the first totals record. False when nothing was written.
-bool Record(Doctor& d)
+// that field of the first totals record.
+Outcome Record(Doctor& d)
 {
     const int over = d.id.TextLength() - dr::kIdentityTextLimit;
     if (over > 0) {
@@ -234,12 +251,24 @@ bool Record(Doctor& d)
         PositionCursorAtAndClearLine(22, 28);
         Print("Please try to reenter");
         Pause(5);
-        return false;
+        return Outcome::kAgain;
     }
     DoctorLock lock;
-    if (!d.isNew && d.passwordChanged) {
-        if (!AcquireLock(dr::kLockName, dr::kLockGroup)) return false;
+    if (d.isNew || d.passwordChanged) {
+        if (!AcquireLock(dr::kLockName, dr::kLockGroup)) return Outcome::kAgain;
         lock.held = true;
+    }
+    if (d.isNew) {
+        int count = 0;
+        if (!CountForAdd(count)) {
+            PositionCursorAtAndClearLine(kMessageRow, kLabelColumn);
+            Print(kCountRefused);
+            Pause(5);
+            return Outcome::kRefused;
+        }
+        g_count = count;
+        if (count >= dr::kMaxDoctors) return Outcome::kRefused;
+        d.n = count + 1;  // another station may have added one meanwhile
     }
     PositionCursorAtAndClearLine(kMessageRow, kLabelColumn);
     Print("I ' m   r e c o r d i n g   t h e   i n f o r m a t i o n   n o w - ");
@@ -254,7 +283,7 @@ bool Record(Doctor& d)
     }
     d.passwordChanged = false;
     d.password.clear();
-    return true;
+    return Outcome::kWritten;
 }
 
 // The change screen: a letter re-enters its field, "PASSWORD" the password,
@@ -268,7 +297,7 @@ void ChangeScreen(Doctor& d)
         if (a.esc) return;
         const std::string answer = UCase(Trim(a.text));
         if (answer.empty()) {
-            if (Record(d)) return;
+            if (Record(d) != Outcome::kAgain) return;
         } else if (answer == "PASSWORD") {
             EnterPassword(d);
         } else if (answer.size() == 1 && answer[0] >= 'A' && answer[0] < Letter(dr::kFieldCount)) {
@@ -286,7 +315,7 @@ void Add()
     for (int i = 0; i < dr::kFieldCount; ++i) EnterIdentityField(d, i, false);
     PositionCursorAtAndClearLine(kLetterRow, kLabelColumn);
     if (UCase(Trim(EnterFieldWithHelp("Should Permanent Record Be Made? ", 1))) != "Y") return;
-    if (!Record(d)) ChangeScreen(d);
+    if (Record(d) == Outcome::kAgain) ChangeScreen(d);
 }
 
 // False when the user left with an empty answer.

@@ -76,6 +76,22 @@ void WriteIdentity(int n, const Identity& id, Loc loc)
     file.Close(loc);
 }
 
+namespace {
+
+// The three totals records of a new doctor, as they lie on disk.
+std::array<std::string, 3> ZeroTotalsRecords(std::string_view password, const Loc& loc)
+{
+    const double z = 0;
+    return {EncodeRecord("rrrrrrrrrrrrrrrrs", {z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, password},
+                         kRecordLength, loc),
+            EncodeRecord("rrrrrrrrrrrrrrrrrrrrrrrr",
+                         {z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z},
+                         kRecordLength, loc),
+            EncodeRecord("ciiiiiiiiiiii", {"", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kRecordLength, loc)};
+}
+
+}  // namespace
+
 void WriteZeroTotals(int n, std::string_view password, Loc loc)
 {
     ScopedRecordFile file(FileName(), kRecordLength, loc);
@@ -87,6 +103,27 @@ void WriteZeroTotals(int n, std::string_view password, Loc loc)
     WriteRecord(file.no(), TotalsRecord3(n), "ciiiiiiiiiiii",
                 {"", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, loc);
     file.Close(loc);
+}
+
+int WholeDoctors(Loc loc)
+{
+    Statement(loc);
+    const long long size = FileSize(FileName());
+    return size < 0 ? 0 : static_cast<int>(size / kRecordLength / 4);
+}
+
+bool FreshTotals(int n, Loc loc)
+{
+    const std::array<std::string, 3> fresh = ZeroTotalsRecords("", loc);
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
+    const long first[] = {TotalsRecord1(n), TotalsRecord2(n), TotalsRecord3(n)};
+    for (int i = 0; i < 3; ++i) {
+        std::string raw;
+        if (!TrapFile(file.no(), [&] { ReadRawRecord(file.no(), first[i], raw, loc); })) return false;
+        if (raw + "\r\n" != fresh[static_cast<std::size_t>(i)]) return false;
+    }
+    file.Close(loc);
+    return true;
 }
 
 namespace {

@@ -72,6 +72,13 @@ void WriteIdentity(int n, const Identity& id, Loc loc = Loc::current());
 // twelve zeros.
 void WriteZeroTotals(int n, std::string_view password, Loc loc = Loc::current());
 
+// The doctors the file holds whole (its four records each there).
+int WholeDoctors(Loc loc = Loc::current());
+// True when doctor n's three totals records hold just what WriteZeroTotals
+// writes with no password: a doctor whose add was cut short before the count
+// was written, which nothing has counted or posted to.
+bool FreshTotals(int n, Loc loc = Loc::current());
+
 // Re-reads record 4n-2 and replaces only its password field; the totals'
 // text stays byte for byte as it was. The caller holds ":DOCLOCK".
 void ReplacePassword(int n, std::string_view password, Loc loc = Loc::current());

@@ -155,6 +155,25 @@ int ReadDoctorCount(Loc loc)
     return n;
 }
 
+bool ReadExactDoctorCount(int& count, int most, Loc loc)
+{
+    count = 0;
+    std::string raw;
+    if (!ReadRaw(kCounts, raw, loc)) return false;
+    std::string_view field(raw);
+    field = field.substr(0, field.find_first_of(",\r"));
+    long v = 0;
+    int digits = 0;
+    for (char c : field) {
+        if (c == ' ') continue;  // blanks stand anywhere in a number field
+        if (c < '0' || c > '9' || ++digits > 5) return false;
+        v = v * 10 + (c - '0');
+    }
+    if (digits == 0 || v > most) return false;
+    count = static_cast<int>(v);
+    return true;
+}
+
 void WriteDoctorCount(int doctors, Loc loc)
 {
     Counts c = ReadCounts(loc);

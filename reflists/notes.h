@@ -83,6 +83,11 @@ struct Counts {
 Counts ReadCounts(Loc loc = Loc::current());
 // Reads field 1 only (the selection list and most readers).
 int ReadDoctorCount(Loc loc = Loc::current());
+// Field 1 as it is written, for a program that decides by it where to write:
+// false when record 2 is missing or field 1 is not a plain number of doctors
+// (0 to `most` digits only: a sign, a fraction, a value beyond `most` or one
+// a 16-bit read would wrap count as damaged).
+bool ReadExactDoctorCount(int& count, int most, Loc loc = Loc::current());
 // Each re-reads record 2 just before writing it and replaces only its own
 // field, so the other one is never written back stale.
 void WriteDoctorCount(int doctors, Loc loc = Loc::current());

@@ -9,6 +9,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
+#include "common/files.h"
 #include "common/keys.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -157,9 +158,12 @@ void Record(const std::string& programCode, const std::string& helpKey,
     BlankInside(kMessageRow);
     qx::PrintAt(kMessageRow, kTextCol, "Recording text ... ");
     std::string bytes;
-    // Read again, so topics recorded meanwhile on other stations are kept. A
-    // file that vanished is written new; one that is there but cannot be read
-    // is never replaced (its other topics would be lost).
+    // Read again, so topics recorded meanwhile on other stations are kept,
+    // and held locked until the rewrite is renamed in, so that a station
+    // recording at the same moment starts from this one's result. A file
+    // that vanished is written new; one that is there but cannot be read is
+    // never replaced (its other topics would be lost).
+    const qx::RewriteLock lock(qx::HostPath(qx::help::FileName()));
     const bool read = qx::help::ReadHelpFile(bytes) || !qx::FileExists(qx::help::FileName());
     const bool written = read && qx::help::WriteHelpFile(qx::help::ReplaceTopic(
                                      qx::help::Split(bytes), programCode, helpKey, lines));

@@ -16,6 +16,7 @@
 //     record 2 when it counts none.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -90,8 +91,14 @@ void MakeNotes(const std::string& workDate)
         made(n::kBillingRun);
     }
     if (!n::ReadCounts().present) {
-        n::WriteCounts(0, 0);
+        // The count of doctors is taken from the doctor file: a count of 0
+        // beside doctors would make the next add write over doctor 1.
+        const int doctors = qx::FileExists(qx::doctors::FileName()) ? qx::doctors::WholeDoctors() : 0;
+        n::WriteCounts(std::min(doctors, qx::doctors::kMaxDoctors), 0);
         made(n::kCounts);
+        if (doctors > 0)
+            qx::PrintLine("    its count of doctors taken from " + qx::doctors::FileName() + ": " +
+                          qx::Str(doctors));
     }
     if (!present(n::kClaimFormParameters)) {
         n::WriteClaimFormParameters(n::NewClaimFormParameters());

@@ -512,6 +512,76 @@ TEST_F(QxdiTest, WithoutTheDoctorCountNothingIsWritten)
     }
 }
 
+// The answers of an add with a zip already in the list.
+void AddDoctor(qxt::Process& p, const std::string& name)
+{
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(Answer(p, "AD"));
+    ASSERT_TRUE(Answer(p, name));
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, "62701"));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(p.screen().Contains("Should Permanent Record Be Made?")) << p.Report();
+}
+
+// A count that does not tell the doctors the file holds is never used to
+// place a new doctor: nothing is written and the program says why.
+TEST_F(QxdiTest, AnAddIsRefusedWhenTheCountDoesNotMatchTheDoctorFile)
+{
+    std::string two = *inst.ReadFile("A:DOCTORS");
+    two += Rec("\"Dr. Two\"") + Rec("5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\"\"") + Rec(Zeros(24)) +
+           Rec("\"\"," + Zeros(12));
+    struct Case {
+        const char* what;
+        std::string record2;
+    };
+    for (const Case& c : {Case{"damaged", "X2,3"}, Case{"negative", "-2,3"}, Case{"a fraction", "1.5,3"},
+                          Case{"wrapped at 16 bits", "65538,3"}, Case{"wrapped to 0", "65536,3"},
+                          Case{"stale", "1,3"}, Case{"ahead", "3,3"}, Case{"empty", ""}}) {
+        SCOPED_TRACE(c.what);
+        inst.WriteFile("A:DOCTORS", two);
+        inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec(c.record2, 250));
+        const qxt::Files before = qxt::Snapshot(inst);
+        qxt::Process p = Start();
+        AddDoctor(p, "Dr. New");
+        ASSERT_TRUE(Answer(p, "Y"));
+        EXPECT_NE(p.Output().find("DOCTOR COUNT IN NOTES DOES NOT MATCH THE DOCTOR FILE - NOTHING WRITTEN"),
+                  std::string::npos)
+            << p.Report();
+        Leave(p);
+        qxt::Files after = qxt::Snapshot(inst);
+        after.erase("RECORDED.QXMSLT");
+        EXPECT_EQ(qxt::FileDifferences(before, after), "");
+        inst.DeleteFile("RECORDED.QXMSLT");
+    }
+}
+
+// Two stations adding at once: two doctors, the count 3.
+TEST_F(QxdiTest, TwoStationsAddingAtOnceGiveTwoDoctors)
+{
+    qx::ChainCommon second = block;
+    second.TerminalNumber = "2";
+    qxt::RunOptions o;
+    o.block = second;
+    qxt::Process p1 = Start();
+    qxt::Process p2 = inst.Start("QXDI", o);
+    AddDoctor(p1, "Dr. First");
+    AddDoctor(p2, "Dr. Second");
+    p1.Enter("Y");
+    p2.Enter("Y");
+    Leave(p1);
+    Leave(p2);
+    EXPECT_EQ(Record("A:NOTES", 2, 250), Rec("3,3", 250));
+    const std::string doctors = *inst.ReadFile("A:DOCTORS");
+    ASSERT_EQ(doctors.size(), 12u * 255u);
+    const std::string d2 = Record("A:DOCTORS", 5, 255), d3 = Record("A:DOCTORS", 9, 255);
+    EXPECT_TRUE((d2.find("Dr. First") == 1 && d3.find("Dr. Second") == 1) ||
+                (d2.find("Dr. Second") == 1 && d3.find("Dr. First") == 1))
+        << d2 << d3;
+    EXPECT_EQ(Record("A:DOCLOCK", 1, 10), Rec("\"0\"", 10));
+}
+
 // Adding doctor 2 with a new zip, as a script for interrupted runs.
 qxt::FaultCase AddDoctorWithNewZip()
 {

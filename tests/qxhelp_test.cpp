@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "harness/harness.h"
 
@@ -177,6 +179,42 @@ TEST(QxHelp, AWrongSecurityCodeOrAnAnswerOtherThanYesLeavesTheFile)
         p.Esc();
         ASSERT_TRUE(p.ExitsWith(0));
         EXPECT_EQ(*h.inst.ReadFile("A:QXHELP.TXT"), kAcTopic + PcTopic());
+    }
+}
+
+// Two stations recording two topics at the same moment: both edits are kept.
+TEST(QxHelp, TwoStationsRecordingAtOnceKeepBothTopics)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Installation inst(std::vector<std::string>{"QXHELP"});
+        inst.WriteFile("A:QXHELP.TXT", kAcTopic + PcTopic());
+        std::vector<qxt::Process> stations;
+        for (const auto& [station, program, prompt] :
+             {std::tuple{"3", "AC", "Enter patient number: "}, std::tuple{"4", "PC", "Enter code: "}}) {
+            qx::CallerStateRecord st;
+            st.block = qxt::DefaultBlock();
+            st.block.TerminalNumber = station;
+            st.block.ProgramCode = program;
+            st.HelpKey = prompt;
+            ASSERT_TRUE(inst.WriteCallerState(st));
+            qxt::RunOptions o;
+            o.args = {station};
+            stations.push_back(inst.Start("QXHELP", o));
+        }
+        for (qxt::Process& p : stations) {
+            ASSERT_TRUE(p.WaitFor("Press Esc to exit"));
+            p.Type("OVERRIDEABC");
+            ASSERT_TRUE(p.WaitFor("Press Esc when done"));
+            p.Type("Edited ");
+            p.Esc();
+            ASSERT_TRUE(p.WaitFor("Ok to record text? "));
+        }
+        for (qxt::Process& p : stations) p.Enter("y");
+        for (qxt::Process& p : stations) ASSERT_TRUE(p.ExitsWith(0));
+        const std::string file = *inst.ReadFile("A:QXHELP.TXT");
+        EXPECT_NE(file.find(Line("", "Edited Type the patient's number,")), std::string::npos) << file;
+        EXPECT_NE(file.find(Line("", "Edited Procedure help line 1")), std::string::npos) << file;
     }
 }
 

@@ -404,6 +404,25 @@ TEST(QxNewIns, NeverOverwritesWhatExists)
     EXPECT_EQ(*s.inst.ReadFile("B:NOTES"), afterFirst);
 }
 
+// A ":NOTES" cut short before record 2 gets its count of doctors from the
+// doctor file, never 0 beside doctors.
+TEST(QxNewIns, ACutNotesTakesItsDoctorCountFromTheDoctorFile)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    const std::string doctors =
+        Records({"\"DR ONE\"", "0", "0", "0", "\"DR TWO\"", "0", "0", "0", "\"DR THREE, CUT\""}, 255);
+    s.inst.WriteFile("B:DOCTORS", doctors);
+    s.inst.WriteFile("B:NOTES", Records({"\"120126\",0"}, 250));
+    qxt::Process n = s.inst.Start("QXNEWINS");
+    ASSERT_TRUE(n.ExitsWith(0));
+    EXPECT_NE(n.Output().find("its count of doctors taken from B:DOCTORS: 2"), std::string::npos)
+        << n.Report();
+    EXPECT_EQ(s.inst.ReadFile("B:NOTES")->substr(250, 250), Records({"2,1"}, 250));
+    EXPECT_EQ(s.inst.ReadFile("B:DOCTORS"), doctors) << "no doctor lost";
+}
+
 TEST(QxNewIns, NeedsSyspar)
 {
     StartInstallation s;
