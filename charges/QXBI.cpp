@@ -126,13 +126,15 @@ void Merge(const Present& p)
     b.TransferText1 = p.format.menuName;
     b.TransferCode = p.format.programHeader;
     b.TransferText3 = std::string(p.type->id);
-    if (FileExists(patients::PatientFile(":UPIF"))) {
+    if (FileExists(patients::PatientFile(billing::kPrintedClaims))) {
         ClearScreen();
         PrintAt(9, 20, "Insurance update has not been completed");
         PrintAt(11, 20, "      Attempting to do so now ...");
         Pause(3);
         ChainReleasing(":QXBIU");
     }
+    // The last posting of printed claims is finished: its mark goes.
+    DeleteFile(patients::PatientFile(billing::kPostingMark));
     ChainReleasing(p.format.lastLayoutLine.find("UB82") != std::string::npos ? ":QXUB" : ":QXIF");
 }
 

@@ -46,6 +46,12 @@ private:
     long end_ = 0;
 };
 
+// The printed claims not yet posted (":UPIF", written by the claim
+// printers, posted by QXBIU), and the mark of that posting's progress,
+// which stays after it (saying it is done) until the next billing run.
+inline constexpr std::string_view kPrintedClaims = ":UPIF";
+inline constexpr std::string_view kPostingMark = ":UPIFMARK";
+
 // The queue of a claim type, ":IF" + id on the patient-file drive: one
 // ":PMAS" record number a line, appended for the billing run of that type.
 std::string ClaimQueueFile(std::string_view id);

@@ -2,8 +2,7 @@
 // writing share, the sections, the tail, and the billing run's probe.
 #include "charges/claimformat.h"
 
-#include <cstdio>
-
+#include "charges/replacing.h"
 #include "common/chain.h"
 #include "common/recfile.h"
 #include "common/strings.h"
@@ -134,11 +133,8 @@ bool ReadFormat(std::string_view name, const ClaimType& type, ClaimFormat& out, 
 
 void WriteFormat(std::string_view name, const ClaimFormat& format, Loc loc)
 {
-    ClaimFormat f = format;
-    const std::string fresh = Cat(name, "$");
-    const int no = FreeFileNumber(loc);
-    CreateRecordFile(fresh, 0, no, 1, 0, loc);
-    try {
+    WriteReplacing(name, 0, [&](int no) {
+        ClaimFormat f = format;
         Writer w{no, loc};
         VisitParameters(f, w);
         for (int s = 0; s < kSectionCount; ++s) {
@@ -150,16 +146,7 @@ void WriteFormat(std::string_view name, const ClaimFormat& format, Loc loc)
         w.Str(f.menuName);
         w.Str(f.programHeader);
         PutByte(no, 26, loc);
-        CloseFile(no, loc);
-    } catch (const RtError&) {
-        CloseQuietly(no);
-        DeleteFile(fresh);
-        throw;
-    }
-    if (std::rename(HostPath(fresh).c_str(), HostPath(name).c_str()) != 0) {
-        DeleteFile(fresh);
-        Raise("DW", no, loc);
-    }
+    }, loc);
 }
 
 FormatSummary ProbeFormat(const ClaimType& type, Loc loc)

@@ -85,12 +85,14 @@ TEST(QxBi, MergesTheQueueOnceAPatientAndHandsOverToThePrinterHoldingTheLock)
     Prepare(inst);
     inst.WriteFile("A:BILLING", Billing({7, 3}));
     inst.WriteFile("A:IFM", "5\r\n7\r\n5\r\n9\r\n\x1a");
+    inst.WriteFile("A:UPIFMARK", "a finished posting's mark");
     qxt::Process p = inst.Start("QXBI", With(SharedBlock()));
     ASSERT_TRUE(p.WaitFor("Please enter your choice: "));
     p.Enter("M ");
     ASSERT_TRUE(p.ExitsWith(0));
     EXPECT_EQ(inst.ReadFile("A:BILLING"), Billing({7, 3, 5, 9}));
     EXPECT_FALSE(inst.Exists("A:IFM"));
+    EXPECT_FALSE(inst.Exists("A:UPIFMARK"));
     auto rec = inst.Recorded("QXIF");
     ASSERT_TRUE(rec) << p.Report();
     EXPECT_EQ(rec->block.TransferText1, "Medicare");
@@ -117,6 +119,7 @@ TEST(QxBi, AFormatForUb82GoesToItsPrinterAndUnpostedClaimsToTheirPosting)
     Installation inst;
     Prepare(inst);
     inst.WriteFile("A:UPIF", "2,\"P\",1\r\n");
+    inst.WriteFile("A:UPIFMARK", "the mark of the posting under way");
     qxt::Process p = inst.Start("QXBI", With(SharedBlock()));
     p.Enter("ST");
     ASSERT_TRUE(p.ExitsWith(0));
@@ -125,6 +128,7 @@ TEST(QxBi, AFormatForUb82GoesToItsPrinterAndUnpostedClaimsToTheirPosting)
     ASSERT_TRUE(rec) << p.Report();
     EXPECT_EQ(rec->block.TransferText3, "IF");
     EXPECT_FALSE(inst.Recorded("QXIF"));
+    EXPECT_TRUE(inst.Exists("A:UPIFMARK"));
     EXPECT_EQ(inst.ReadFile("A:PMSLOCK"), kLockHeld);
 }
 
