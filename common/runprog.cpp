@@ -185,6 +185,8 @@ int RunProgram(std::string_view name, std::string_view argument)
     return StartAndWait(path, args, true);
 }
 
+bool ProgramFound(std::string_view name) { return !FindProgram(name).empty(); }
+
 bool CommandInterpreterFound()
 {
     const char* interpreter = std::getenv("COMSPEC");

@@ -13,6 +13,9 @@ namespace qx {
 // stays in raw mode for the child (a program of the system).
 int RunProgram(std::string_view name, std::string_view argument);
 
+// True when RunProgram would find the executable `name`.
+bool ProgramFound(std::string_view name);
+
 // Runs a command line through the command interpreter named by COMSPEC
 // ("/C line", given as "-c line" to a POSIX shell). Returns as RunProgram;
 // -1 when COMSPEC is not set. The command gets the user's terminal mode.

@@ -211,10 +211,18 @@ std::string ReadAnswer()
     return qx::InputLine({});
 }
 
-// The TUTOR toggle; the tutorial program is told the new mode.
+// The TUTOR toggle; the tutorial program is told the new mode. Without the
+// tutorial program the mode stays as it is (every field would otherwise
+// report that it cannot start it), and the user is told once.
 void ToggleTutorial(std::string_view typed)
 {
     qx::ChainCommon& b = Block();
+    if (!qx::ProgramFound(b.ProgramDrive + ":QXTUTOR")) {
+        PrintAt(22, 25, std::string(typed.size(), ' '));
+        qx::PositionCursorAtAndClearLine(23, 0);
+        qx::Print("The tutorial (QXTUTOR) is not installed.");
+        return;
+    }
     // The free-memory figure or the version may stand on row 2 from the last
     // redraw, wider than the mark: the row between the terminal number and
     // the date is blanked first, so no part of them stays beside the mark.
