@@ -24,6 +24,7 @@
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
 #include "reflists/zipcodes.h"
+#include "shell/dosdirs.h"
 #include "shell/security.h"
 #include "shell/settings.h"
 
@@ -239,17 +240,20 @@ void ToggleTutorial(std::string_view typed)
 }
 
 // The system-command loop: each non-empty line runs through COMSPEC; an
-// empty line ends it. A failing command is not reported.
+// empty line ends it. A failing command is not reported. "CD" and a drive
+// change are done by the loop itself, as QXSC does them.
 void SystemCommandLoop()
 {
     std::error_code ec;
     const std::filesystem::path saved = std::filesystem::current_path(ec);
+    qx::BeginDosDirectories(saved.string());
     qx::PositionCursorAtAndClearLine(22, 0);
     qx::PositionCursorAt(21, 0);
     for (;;) {
         qx::NewLine();
         std::string line = qx::InputLine("Enter command: ");
         if (line.empty()) break;
+        if (qx::DoDirectoryCommand(qx::Trim(line))) continue;
         qx::RunCommandLine(line);
     }
     if (!saved.empty()) std::filesystem::current_path(saved, ec);

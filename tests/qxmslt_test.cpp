@@ -561,6 +561,37 @@ TEST(SelectionList, SystemCommandsRunThroughComspec)
     EXPECT_EQ(*out, "hello\n");
 }
 
+// "CD" and a drive change last for the commands after them, as in QXSC;
+// the loop's end is back where it began.
+TEST(SelectionList, SystemCommandLoopChangesDriveAndDirectoryItself)
+{
+    Menu m;
+    ASSERT_EQ(::mkdir(m.inst.Path("B:SUB").c_str(), 0770), 0);
+    auto p = m.Start(Station("1"), {{"COMSPEC", "/bin/sh"}});
+    p.Enter("SC");
+    ASSERT_TRUE(p.WaitFor("Enter command: "));
+    for (const char* line : {"B:", "echo b > ONB", "cd SUB", "echo s > INSUB", "CD \\",
+                             "echo top > TOPB", "a:", "echo a > ONA"}) {
+        p.Enter(line);
+        ASSERT_TRUE(p.WaitForInput());
+    }
+    EXPECT_EQ(p.Output().find("not found"), std::string::npos) << p.Report();
+    p.Enter("");
+    ASSERT_TRUE(p.WaitForInput());
+    p.Enter("SC");
+    ASSERT_TRUE(p.WaitFor("Enter command: "));
+    p.Enter("echo home > ATHOME");
+    ASSERT_TRUE(p.WaitForInput());
+    p.Enter("");
+    ASSERT_TRUE(p.WaitForInput());
+    m.Leave(p);
+    EXPECT_EQ(m.inst.ReadFile("B:ONB"), "b\n");
+    EXPECT_EQ(m.inst.ReadFile("B:SUB/INSUB"), "s\n");
+    EXPECT_EQ(m.inst.ReadFile("B:TOPB"), "top\n");
+    EXPECT_EQ(m.inst.ReadFile("A:ONA"), "a\n");
+    EXPECT_EQ(m.inst.ReadFile("ATHOME"), "home\n");
+}
+
 TEST(SelectionList, SystemCommandNotOfferedWithoutComspec)
 {
     Menu m;
