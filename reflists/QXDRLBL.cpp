@@ -15,6 +15,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
+#include "common/files.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -47,7 +48,7 @@ struct Drug {
 // An OS lock on "LABEL.FIL" for one addition or deletion.
 class FileGate {
 public:
-    FileGate() : fd_(::open(HostPath(kLabelFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
+    FileGate() : fd_(OpenRegularFile(HostPath(kLabelFile), O_RDONLY))
     {
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }

@@ -2,8 +2,8 @@
 #include "reflists/approvals.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "common/files.h"
 #include "common/recfile.h"
 #include "common/strings.h"
 #include "reflists/codeindex.h"
@@ -58,16 +58,9 @@ void ApprovalChanges::Save() const
         Discard();
         return;
     }
-    const std::string name = PendingName();
-    const std::string temp = name + "NEW";
-    const int f = FreeFileNumber();
-    CreateRecordFile(temp, 0, f);
-    {
-        FileCloser closer{f};
-        for (const ApprovalChange& c : items_) WriteLine(f, "s", {c.Code + std::string(1, c.Mark)});
-        CloseFile(f);
-    }
-    if (std::rename(HostPath(temp).c_str(), HostPath(name).c_str()) != 0) Raise("DW", f);
+    std::string bytes;
+    for (const ApprovalChange& c : items_) bytes += EncodeFields("s", {c.Code + std::string(1, c.Mark)}) + "\r\n";
+    if (!ReplaceFile(HostPath(PendingName()), bytes)) Raise("DW");
 }
 
 bool ApprovalChanges::Load(ApprovalChanges& out)
