@@ -198,9 +198,12 @@ bool Program::Edit(InsuranceCompany& c, int self, bool change)
             PositionCursorAtAndClearLine(13, 5);
             payor = EnterStoredField("Enter PAYOR ID:  ", kPayorIdWidth).text;
             if (payor == kPickListAnswer) continue;
-            if (!ClaimsServiceConfigured()) break;
-            PositionCursorAtAndClearLine(14, 5);
-            approved = UCase(Trim(EnterFieldWithHelp("Is this carrier approved for TELVANE?", 1))) == "Y";
+            if (ClaimsServiceConfigured()) {
+                PositionCursorAtAndClearLine(14, 5);
+                approved = UCase(Trim(EnterFieldWithHelp("Is this carrier approved for TELVANE?", 1))) == "Y";
+            }
+            // An approved company's identifier has 13 characters, the kept
+            // approval of a change without the claims service too.
             if (!approved || ApprovedPayorId(payor)) break;
             Message("SORRY, ONLY 9 OR 13 CHARACTERS ALLOWED - ", 3);
         }

@@ -157,9 +157,11 @@ TEST_F(QxilTest, WithoutTheClaimsServiceAChangeKeepsTheMark)
     ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
     Answers(p, {"CH", ""});
     ASSERT_TRUE(p.screen().Contains("SPRINGFIELD, IL 62701")) << p.Report();
-    Answers(p, {"1", "Y", "AB", "ACME BENEFITS", "9 NEW RD", "S", "1234567890000"});
+    Answers(p, {"1", "Y", "AB", "ACME BENEFITS", "9 NEW RD", "S", "12345"});
     EXPECT_FALSE(p.screen().Contains("TELVANE"));
-    Answers(p, {"Y", "X"});
+    EXPECT_NE(p.Output().find("SORRY, ONLY 9 OR 13 CHARACTERS ALLOWED - "), std::string::npos)
+        << "the kept approval needs its identifier";
+    Answers(p, {"123456789", "Y", "X"});
     EXPECT_EQ(inst.ReadFile("A:INSURE"),
               Company("AB * ACME BENEFITS", "9 NEW RD", "1", "1234567890000"));
     EXPECT_FALSE(inst.Exists("A:INSPEND")) << "no approval changed";
