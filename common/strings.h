@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/errors.h"
 
@@ -13,13 +14,28 @@ constexpr std::size_t kMaxString = 16380;
 // Raises "SL" when `s` is longer than a string value may be.
 const std::string& CheckString(const std::string& s, Loc loc = Loc::current());
 
-// Concatenation of any number of pieces, checked against the string limit.
+namespace detail {
+// The first piece of a concatenation, with the caller's statement line (a
+// default argument is taken where the call is written).
+struct FirstPiece {
+    std::string text;
+    Loc loc;
+    template <class T>
+    FirstPiece(const T& piece, Loc l = Loc::current()) : loc(l)
+    {
+        text += piece;
+    }
+};
+}  // namespace detail
+
+// Concatenation of any number of pieces (strings, literals, characters),
+// checked against the string limit; "SL" names the caller's line.
 template <class... T>
-std::string Cat(const T&... parts)
+std::string Cat(detail::FirstPiece first, const T&... rest)
 {
-    std::string r;
-    ((r += parts), ...);
-    CheckString(r);
+    std::string r = std::move(first.text);
+    ((r += rest), ...);
+    CheckString(r, first.loc);
     return r;
 }
 

@@ -133,7 +133,10 @@ TEST(Runtime, StringLimit)
     inst.InstallTestProgram("RTPROBE");
     auto p = inst.Start("RTPROBE", Probe("sl"));
     ASSERT_TRUE(p.ExitsWith(3));
-    EXPECT_NE(p.Output().find("Error SL"), std::string::npos);
+    const int line = AnnouncedLine(p);
+    ASSERT_GT(line, 0);
+    EXPECT_NE(p.Output().find("Error SL\r\nLine number = " + std::to_string(line) + " \r\n"), std::string::npos)
+        << "the line of the program's statement\n" << p.Report();
 }
 
 TEST(Runtime, PrinterChannelGoesToTheStationsPrinterFile)

@@ -92,11 +92,13 @@ TEST(Strings, StringLimit)
 {
     std::string ok(kMaxString, 'x');
     EXPECT_NO_THROW(CheckString(ok));
+    const int line = __LINE__ + 2;  // the caller's line, not the routine's
     try {
         Cat(ok, "y");
         FAIL() << "no SL";
     } catch (const RtError& e) {
         EXPECT_EQ(e.code(), "SL");
+        EXPECT_EQ(e.line(), line);
     }
 }
 

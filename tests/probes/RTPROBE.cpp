@@ -43,6 +43,7 @@ int main(int argc, char** argv)
             for (;;) qx::InputLine("Again: ");
         } else if (c == "sl") {
             std::string s(16000, 'x');
+            qx::PrintLine("LINE=" + std::to_string(__LINE__ + 1));
             qx::Cat(s, s);
         } else if (c == "printerpipe") {
             // More than a pipe holds, so a printer command that reads
