@@ -8,4 +8,7 @@ namespace qx {
 
 bool HasAuthorizedCode(std::string_view codes, std::string_view code);
 
+// What a user is told when a code (or a function key) is not authorised.
+inline constexpr std::string_view kNotAuthorizedText = "You are not authorized for that selection.";
+
 }  // namespace qx

@@ -276,10 +276,15 @@ int FunctionKeyHandler(std::string_view prompt, std::string& typed)
         RedrawScreen();
         return key;
     case -kKeyF10:
-        // The system-command shell is for users authorised for it only.
+        // The system-command shell is for users authorised for it only;
+        // the others are told so on the message line.
         if (HasAuthorizedCode(b.AuthorizedCodes, "SC")) {
             RunProgram(b.ProgramDrive + ":QXSC.EXE", "");
             RedrawScreen();
+        } else {
+            const FieldPlace here = MarkPlace();
+            ShowMessage(kNotAuthorizedText);
+            BackTo(here);
         }
         return key;
     default:

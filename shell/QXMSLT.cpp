@@ -262,7 +262,7 @@ void SystemCommandLoop()
 void NotAuthorized()
 {
     qx::ClearScreen();
-    PrintAt(11, 20, "You are not authorized for that selection.");
+    PrintAt(11, 20, qx::kNotAuthorizedText);
     qx::Pause(3);
 }
 

@@ -380,11 +380,18 @@ TEST_F(FieldEditor, F10NeedsTheSystemCommandCode)
     qx::ChainCommon b = qxt::DefaultBlock();
     b.AuthorizedCodes = "PL,AC,SCX,XSC";
     qxt::Process p = Start("field", 10, b);
-    p.Press(Key::kF10).Enter("B");
+    p.Type("A").Press(Key::kF10).Enter("B");
     p.Enter("Q");
     ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_EQ(Answers(), (Lines{"1|ENTER|B", "2|ENTER|Q"}));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"})) << "the field goes on where it was";
     EXPECT_FALSE(inst.Recorded("QXSC"));
+    // The refusal, as the screen showed it before the message line was cleared.
+    const std::string refusal = "You are not authorized for that selection.";
+    const std::size_t at = p.Output().find(refusal);
+    ASSERT_NE(at, std::string::npos) << p.Report();
+    qxt::Screen shown;
+    shown.Feed(std::string_view(p.Output()).substr(0, at + refusal.size()));
+    EXPECT_EQ(shown.Find(refusal), (qxt::Position{24, 1})) << "on the message line\n" << shown.Dump();
 }
 
 TEST_F(FieldEditor, MissingHelpProgramLeavesTheFieldAsItWas)
