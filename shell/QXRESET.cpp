@@ -105,9 +105,17 @@ void ResetFormsPrinting()
                       " DOES NOT EXIST - NOT CREATED (QXNEWINS MAKES A NEW INSTALLATION'S FILES)");
         return;
     }
-    qx::notes::FormsPrinting r = qx::notes::ReadFormsPrinting();
-    if (r.present)
-        qx::notes::WriteFormsPrinting("0", r.lastForm);
+    // The holder goes back to "0" with the form number kept; a record that
+    // does not read as both (blank, short, past the end) becomes empty.
+    std::string holder;
+    double lastForm = 0;
+    const int f = 3;
+    qx::OpenRecordFile(qx::notes::FileName(), qx::notes::kRecordLength, f);
+    const bool read =
+        qx::TrapAny([&] { qx::ReadRecord(f, qx::notes::kFormsPrinting, "sr", {holder, lastForm}); }).empty();
+    qx::CloseFile(f);
+    if (read)
+        qx::notes::WriteFormsPrinting("0", lastForm);
     else
         qx::notes::WriteEmptyFormsPrinting();
 }

@@ -87,6 +87,33 @@ TEST(QxReset, ResetsTerminalsLocksAndTheFormsFlagFromTheCommandTail)
         << "other records untouched";
 }
 
+TEST(QxReset, FormsFlagThatDoesNotReadAsHolderAndFormNumberBecomesAnEmptyRecord)
+{
+    const std::string kept = Records({"\"0101\",5", "2,0"}, 250) + std::string(12 * 250, ' ');
+    struct C {
+        const char* what;
+        std::optional<std::string> record15;  // nullopt: the file ends before it
+        std::string after;
+    };
+    const C cases[] = {
+        {"holder and form number", Records({"\"2\",57"}, 250), Records({"\"0\",57"}, 250)},
+        {"blank", Records({""}, 250), Records({""}, 250)},
+        {"holder only", Records({"\"2\""}, 250), Records({""}, 250)},
+        {"end-of-data mark", std::string("\x1a") + std::string(249, ' '), Records({""}, 250)},
+        {"past the end", std::nullopt, Records({""}, 250)},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst(std::vector<std::string>{"QXRESET"});
+        WriteSyspar(inst, "B");
+        inst.WriteFile("B:NOTES", kept + c.record15.value_or(""));
+        ASSERT_TRUE(inst.Start("QXRESET", Tail({"1"})).ExitsWith(0));
+        const std::string notes = inst.ReadFile("B:NOTES").value_or("");
+        EXPECT_EQ(notes.substr(0, kept.size()), kept);
+        EXPECT_EQ(qxt::Printable(notes.substr(std::min(notes.size(), kept.size()))), qxt::Printable(c.after));
+    }
+}
+
 TEST(QxReset, AsksForTheNumberOfTerminalsUntilItIsOneTo100)
 {
     Installation inst(std::vector<std::string>{"QXRESET"});
