@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "common/chain.h"
-#include "common/faults.h"
+#include "common/files.h"
 #include "common/recfile.h"
 #include "patients/ledger.h"
 #include "patients/master.h"
@@ -27,9 +27,8 @@ public:
     {
         const std::string path = HostPath(name);
         if (path.empty()) Raise(create ? "ME" : "OE", 0, loc);
-        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd_ < 0 && errno == ENOENT && create)
-            FaultedWrite([&] { return (fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) >= 0; });
+        fd_ = OpenRegularFile(path, O_RDWR);
+        if (fd_ < 0 && errno == ENOENT && create) fd_ = CreateRegularFile(path, O_RDWR, false);
         if (fd_ < 0) Raise(create ? "ME" : "OE", 0, loc);
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
