@@ -85,6 +85,10 @@ public:
     qx::patients::Appended Append(long rec, std::vector<qx::patients::ItemData> items);
     qx::patients::ChainWalk Walk(long rec) const;
 
+    // Alphabetises as the alphabetised-list program does: every group file
+    // and ":CONTROL" made anew from the master (WorkDate as its date).
+    void Alphabetise();
+
     // Writes "*" into the record and appends it to ":DEL" (FREE := it when 0).
     void Delete(long rec);
 
