@@ -1,8 +1,12 @@
 // The fee re-index and the logging of a change.
 #include "patients/feereindex.h"
 
+#include <climits>
+#include <unordered_map>
+
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -15,23 +19,26 @@ namespace qx::proccodes {
 
 namespace {
 
+// The rewritten charge file while it is written, beside the charge file.
+constexpr std::string_view kNewCharges = ":TRANSNEW";
+// The progress number is refreshed every so many charges.
+constexpr long kProgressEvery = 500;
+// Fewer commas than this mark a charge record damaged.
+constexpr int kChargeCommas = 6;
+
 std::string JournalFile() { return CodeListFile(kJournalName); }
 
 void DeleteJournal() { DeleteFile(JournalFile()); }
 
-// The next free charge record now: the boundary of a change logged now.
-// Without patient files there are no charges.
-long ChargeBoundary()
+bool PatientFilesExist() { return FileExists(patients::PatientFile(patients::kPmas)); }
+
+// The next free charge record: the boundary of a change logged now. Without
+// patient files there are no charges.
+long NextFreeCharge()
 {
-    if (!FileExists(patients::PatientFile(patients::kPmas))) return 1;
+    if (!PatientFilesExist()) return 1;
     patients::PatientMaster master;
     return master.ReadHeader().trans;
-}
-
-// True when charges may have been posted.
-bool ChargesPosted()
-{
-    return ChargeBoundary() > 1 && FileSize(patients::TransactionFile(patients::kTransrec)) > 0;
 }
 
 void ShowScreen()
@@ -46,6 +53,167 @@ void WaitForReturn(int row)
     PositionCursorAt(row, 10);
     InputLine("Press RETURN to continue:");
 }
+
+// A changed code: its group of log records and the copy its old charges get.
+struct Group {
+    std::size_t first = 0;   // index of its first log record
+    int oldRecord = 0;
+    long boundary = LONG_MAX;  // only charges below it took the old values
+    long copy = 0;           // record of the kept copy, 0 while none
+};
+
+// The journal: the copies' first record (0 when not fixed yet) and the
+// boundary of each group. A boundary that cannot be read moves every charge
+// of the code, as a log without boundaries would.
+long ReadJournal(std::vector<Group>& groups)
+{
+    long base = 0;
+    const std::string name = JournalFile();
+    if (!FileExists(name)) return 0;
+    ScopedRecordFile f(name, kJournalRecordLength);
+    const long n = RecordCount(f.no());
+    if (n >= 1) TrapAny([&] { ReadRecord(f.no(), 1, "l", {base}); });
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        long b = 0;
+        if (static_cast<long>(g) + 2 <= n && TrapAny([&] { ReadRecord(f.no(), static_cast<long>(g) + 2, "l", {b}); }).empty() &&
+            b > 0)
+            groups[g].boundary = b;
+    }
+    return base;
+}
+
+void WriteJournalBase(long base)
+{
+    ScopedRecordFile f(JournalFile(), kJournalRecordLength);
+    WriteRecord(f.no(), 1, "l", {base});
+    f.Close();
+}
+
+// Field 2 of a charge record: where it stands in the raw text. False when
+// the first field does not end.
+bool ProcedureField(std::string_view raw, std::size_t& begin, std::size_t& end)
+{
+    std::size_t i = 0;
+    while (i < raw.size() && raw[i] == ' ') ++i;
+    if (i < raw.size() && raw[i] == '"') {
+        const std::size_t close = raw.find('"', i + 1);
+        if (close == std::string_view::npos) return false;
+        i = close + 1;
+    }
+    const std::size_t comma = raw.find(',', i);
+    if (comma == std::string_view::npos) return false;
+    begin = comma + 1;
+    end = raw.find(',', begin);
+    return end != std::string_view::npos;
+}
+
+struct Damage {
+    long count = 0, first = 0, last = 0;
+    void Note(long rec)
+    {
+        if (count++ == 0) first = rec;
+        last = rec;
+    }
+};
+
+// Writes the kept copies of the groups that got one to every list, each
+// list's own old values; a list shorter than the copy's record is filled up
+// with deleted records first, so no record of a list is left unwritten.
+void WriteCopies(const std::vector<Group>& groups, const std::vector<LogRecord>& log,
+                 const std::vector<const FeeList*>& lists)
+{
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        ScopedRecordFile f(FeeListFile(*lists[i]), kRecordLength);
+        long count = RecordCount(f.no());
+        for (const Group& g : groups) {
+            if (g.copy == 0) continue;
+            while (count + 1 < g.copy) WriteDeleted(f.no(), ++count);
+            ProcedureCode c = log[g.first + i].Old;
+            c.Code = CopyCode(c.Code);
+            WriteCode(f.no(), g.copy, c);
+            count = std::max(count, g.copy);
+        }
+        f.Close();
+    }
+}
+
+enum class Pass { kDone, kNoNumbers };
+
+// Reads every charge once and writes the charge file anew beside it: a
+// charge below its code's boundary that names a changed code's old record
+// names the code's copy instead (field 2 only; every other byte as it was).
+// The copies get record numbers from `next` on, in the order their first
+// charge is met.
+Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage& damage)
+{
+    std::unordered_map<int, std::vector<std::size_t>> byRecord;
+    for (std::size_t g = 0; g < groups.size(); ++g) byRecord[groups[g].oldRecord].push_back(g);
+
+    const std::string chargesName = patients::TransactionFile(patients::kTransrec);
+    const std::string newName = patients::TransactionFile(kNewCharges);
+    ScopedRecordFile charges(chargesName, patients::kTransrecLength);
+    const long count = RecordCount(charges.no());
+    const int out = FreeFileNumber();
+    CreateRecordFile(newName, patients::kTransrecLength, out);
+    FileCloser closer(out);
+    std::string raw, date;
+    for (long c = 1; c <= count; ++c) {
+        if (c % kProgressEvery == 0 || c == count) {
+            PrintAt(12, 30, std::to_string(c) + "   ");
+            Flush();
+        }
+        ReadRawRecord(charges.no(), c, raw);
+        if (c < nextFree) {
+            int commas = 0;
+            for (char ch : raw) commas += ch == ',';
+            int proc = 0;
+            std::size_t begin = 0, end = 0;
+            if (commas < kChargeCommas || !ProcedureField(raw, begin, end) ||
+                !TrapAny([&] { DecodeFields(raw, "si", {date, proc}); }).empty()) {
+                damage.Note(c);
+            } else if (auto it = byRecord.find(proc); it != byRecord.end()) {
+                for (std::size_t g : it->second) {
+                    if (groups[g].boundary <= c) continue;
+                    if (groups[g].copy == 0) {
+                        if (next > kMaxRecord) {
+                            CloseFile(out);
+                            DeleteFile(newName);
+                            return Pass::kNoNumbers;
+                        }
+                        groups[g].copy = next++;
+                    }
+                    raw.replace(begin, end - begin, std::to_string(groups[g].copy));
+                    break;
+                }
+            }
+        }
+        // The padding is the layer's to add again.
+        raw.erase(raw.find_last_not_of(' ') + 1);
+        WriteRecordUsing(out, c, "&", {raw});
+    }
+    CloseFile(out);
+    return Pass::kDone;
+}
+
+void ShowDamage(const Damage& d)
+{
+    PrintAt(14, 1, "WARNING:  EF and/or RE ERRORS were found in the TRANSREC file from");
+    PrintAt(15, 1, "          records " + std::to_string(d.first) + " to " + std::to_string(d.last) + ".");
+    PrintAt(16, 1, "          Please run the following VMRDOC utilities:");
+    PrintAt(17, 1, "               POSTMEND.  Run on all patients.");
+    PrintAt(18, 1, "               QUOLSET.  Run on TRANSREC.");
+    WaitForReturn(20);
+}
+
+// Gives the patient-file lock back when the re-index ends normally.
+struct PatientLock {
+    bool held = false;
+    void Release()
+    {
+        if (held) ReleaseLock(patients::kPatientLock);
+        held = false;
+    }
+};
 
 }  // namespace
 
@@ -62,7 +230,7 @@ void NoteChange(const std::vector<LogRecord>& group)
             OpenRecordFile(name, kJournalRecordLength, f);
         FileCloser closer(f);
         if (fresh) WriteRecord(f, 1, "l", {0});
-        WriteRecord(f, groupsBefore + 2, "l", {ChargeBoundary()});
+        WriteRecord(f, groupsBefore + 2, "l", {NextFreeCharge()});
         CloseFile(f);
     }
     AppendChangeLog(group);
@@ -98,14 +266,51 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         DeleteJournal();
         return ReindexResult::kNothingDue;
     }
-    if (ChargesPosted()) {
-        PrintAt(13, 10, "THE POSTED CHARGES CANNOT BE RE-INDEXED YET; THE LOG IS KEPT.");
-        WaitForReturn(15);
-        return ReindexResult::kKept;
+
+    std::vector<Group> groups(static_cast<std::size_t>(shape.Groups));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        groups[g].first = g * lists.size();
+        groups[g].oldRecord = log[groups[g].first].Record;
     }
-    // No charges are posted yet: no copies are needed.
+    const long fixedBase = ReadJournal(groups);
+
+    // The charges are read and rewritten under the patient-file lock, so no
+    // posting, reversal or finance charge rewrites one meanwhile.
+    PatientLock patientLock;
+    long nextFree = 1;
+    if (PatientFilesExist()) {
+        LockScheme scheme = StandardLockScheme(patients::kPatientLockGroup);
+        scheme.unsuccessful = "UNSUCCESSFUL ACCESS TO PATIENT FILES";
+        if (!AcquireLock(patients::kPatientLock, scheme)) {
+            // Copies may already stand in some lists: until the re-index
+            // is finished no code may be added where they go.
+            return fixedBase > 0 ? ReindexResult::kUnfinished : ReindexResult::kKept;
+        }
+        patientLock.held = true;
+        nextFree = NextFreeCharge();
+    }
+    const bool charges = nextFree > 1 && FileExists(patients::TransactionFile(patients::kTransrec));
+    Damage damage;
+    if (charges) {
+        const long base = fixedBase > 0 ? fixedBase : NextRecordNumber(lists);
+        PrintAt(12, 10, "Charge record #");
+        if (RewriteCharges(nextFree, groups, base, damage) == Pass::kNoNumbers) {
+            patientLock.Release();
+            PrintAt(14, 10, "NO RECORD NUMBERS ARE LEFT FOR THE OLD FEES OF CHANGED CODES.");
+            PrintAt(15, 10, "NOTHING HAS BEEN RE-INDEXED; THE LOG IS KEPT.");
+            WaitForReturn(17);
+            return ReindexResult::kKept;
+        }
+        // The copies exist in every list before the first charge names one.
+        WriteJournalBase(base);
+        WriteCopies(groups, log, lists);
+        if (!RenameFile(patients::TransactionFile(kNewCharges), patients::TransactionFile(patients::kTransrec)))
+            Raise("DW");
+    }
     DeleteChangeLog();
     DeleteJournal();
+    patientLock.Release();
+    if (damage.count > 0) ShowDamage(damage);
     return ReindexResult::kDone;
 }
 

@@ -32,10 +32,12 @@ enum class ReindexResult {
     kDone,         // charges re-pointed, log and journal gone
     kKept,         // not possible now (patient files busy, no record numbers left): log kept
     kLogUnusable,  // a log that does not fit the lists: kept, nothing changed
+    kUnfinished,   // begun earlier and not possible now: nothing may be added to the lists
 };
 
 // Runs the re-index when the log holds records, with its screen. The caller
-// holds the list lock.
+// holds the list lock; on kLogUnusable and kUnfinished it leaves without
+// touching the lists.
 ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists);
 
 }  // namespace qx::proccodes

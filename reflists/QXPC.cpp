@@ -474,7 +474,8 @@ void Delete()
 // Runs the re-index when one is due. An unusable log leaves the program.
 void ReindexIfDue()
 {
-    if (pc::ReindexPostedCharges(g_run.lists) == pc::ReindexResult::kLogUnusable) Leave();
+    const pc::ReindexResult r = pc::ReindexPostedCharges(g_run.lists);
+    if (r == pc::ReindexResult::kLogUnusable || r == pc::ReindexResult::kUnfinished) Leave();
 }
 
 bool Menu()

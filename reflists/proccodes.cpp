@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/fieldedit.h"
+#include "common/money.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -118,7 +119,7 @@ bool ReadCode(int fileNo, long rec, ProcedureCode& out, Loc loc)
 void WriteCode(int fileNo, long rec, const ProcedureCode& code, Loc loc)
 {
     WriteRecord(fileNo, rec, kRecordTypes,
-                {code.Code, code.Description, RealFromCents(code.Charge), code.TypeOfService}, loc);
+                {code.Code, code.Description, CentsToReal(code.Charge), code.TypeOfService}, loc);
 }
 
 void WriteDeleted(int fileNo, long rec, Loc loc)
@@ -141,31 +142,14 @@ long NextRecordNumber(const std::vector<const FeeList*>& lists)
 
 bool ParseCharge(std::string_view text, long long& cents)
 {
-    const std::string t = Trim(text);
-    if (t.empty()) {
+    if (Trim(text).empty()) {
         cents = 0;
         return true;
     }
-    std::size_t i = 0;
-    const bool negative = t[0] == '-';
-    if (negative) ++i;
-    std::string whole, fraction;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) whole += t[i++];
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) fraction += t[i++];
-    }
-    if (i != t.size() || (whole.empty() && fraction.empty())) return false;
-    // Leading zeros carry no width; more digits than the mask holds do not fit.
-    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
-    if (whole.size() > 5) return false;
-    long long v = whole.empty() ? 0 : std::stoll(whole);
-    fraction.resize(std::max<std::size_t>(fraction.size(), 3), '0');
-    v = v * 100 + (fraction[0] - '0') * 10 + (fraction[1] - '0');
-    if (fraction[2] >= '5') ++v;  // half up on the decimal value
+    const std::optional<std::int64_t> v = ParseCents(text);
     // "#####.##": five places before the point, a minus sign taking one.
-    if (negative ? v > 999999 : v > 9999999) return false;
-    cents = negative ? -v : v;
+    if (!v || *v > 9999999 || *v < -999999) return false;
+    cents = *v;
     return true;
 }
 
@@ -178,10 +162,6 @@ std::string ChargeText(long long cents)
     if (s.size() < 8) s = std::string(8 - s.size(), ' ') + s;
     return s;
 }
-
-long long CentsFromReal(double v) { return std::llround(v * 100); }
-
-double RealFromCents(long long cents) { return static_cast<double>(cents) / 100; }
 
 std::optional<std::string> EnterProcedureCode(std::string_view old, int row, int col)
 {
@@ -308,7 +288,7 @@ void AppendChangeLog(const std::vector<LogRecord>& group)
     long k = RecordCount(f);
     for (const LogRecord& r : group)
         WriteRecord(f, ++k, kLogTypes,
-                    {r.List, r.Record, r.Old.Code, r.Old.Description, RealFromCents(r.Old.Charge),
+                    {r.List, r.Record, r.Old.Code, r.Old.Description, CentsToReal(r.Old.Charge),
                      r.Old.TypeOfService});
     CloseFile(f);
 }

@@ -78,14 +78,12 @@ long ListRecordCount(const FeeList& list);
 // The next record number a new code would take: one past the longest list.
 long NextRecordNumber(const std::vector<const FeeList*>& lists);
 
-// A typed charge: a number that fits "#####.##" once rounded to cents (half
-// up on the decimal digits); an empty answer is 0. False for anything else.
+// A typed charge: a number that fits "#####.##" once rounded to cents (the
+// money rule of common/money.h); an empty answer is 0. False for anything
+// else.
 bool ParseCharge(std::string_view text, long long& cents);
 // Cents in the form of the mask "#####.##".
 std::string ChargeText(long long cents);
-// A charge read from a record, to cents.
-long long CentsFromReal(double v);
-double RealFromCents(long long cents);
 
 // ---------------------------------------------------------------------------
 // The shared entry routines (the list program and charge entry). Each asks at

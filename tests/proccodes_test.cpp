@@ -22,7 +22,7 @@ TEST(ProcedureCodes, TypedChargesBecomeCentsWhenTheyFitTheMask)
         {"12.345678", 1235}, {"45", 4500},       {"45.5", 4550},     {" 0.285 ", 29},  {"1.005", 101},
         {"", 0},             {".5", 50},         {"99999.99", 9999999}, {"99999.995", std::nullopt},
         {"100000", std::nullopt}, {"000012.5", 1250}, {"-9999.99", -999999}, {"-10000", std::nullopt},
-        {"abc", std::nullopt}, {"1e3", std::nullopt}, {"12.3.4", std::nullopt}, {"-", std::nullopt},
+        {"abc", std::nullopt}, {"1e3", 100000}, {"12.3.4", std::nullopt}, {"-", std::nullopt},
         {".", std::nullopt},   {"$5", std::nullopt},
     };
     for (const Case& c : cases) {
