@@ -646,10 +646,4 @@ bool DeleteFile(std::string_view name)
     return !path.empty() && FaultedWrite([&] { return ::unlink(path.c_str()) == 0; });
 }
 
-bool RenameFile(std::string_view from, std::string_view to)
-{
-    const std::string a = HostPath(from), b = HostPath(to);
-    return !a.empty() && !b.empty() && FaultedWrite([&] { return ::rename(a.c_str(), b.c_str()) == 0; });
-}
-
 }  // namespace qx

@@ -115,8 +115,5 @@ bool FileExists(std::string_view name);
 long long FileSize(std::string_view name);
 // Removes the file; false when it did not exist or could not be removed.
 bool DeleteFile(std::string_view name);
-// Puts `from` in the place of `to` in one step (both on one drive): a reader
-// sees the old file or the new one. False when it could not.
-bool RenameFile(std::string_view from, std::string_view to);
 
 }  // namespace qx

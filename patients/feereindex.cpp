@@ -6,6 +6,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -19,8 +20,6 @@ namespace qx::proccodes {
 
 namespace {
 
-// The rewritten charge file while it is written, beside the charge file.
-constexpr std::string_view kNewCharges = ":TRANSNEW";
 // The progress number is refreshed every so many charges.
 constexpr long kProgressEvery = 500;
 // Fewer commas than this mark a charge record damaged.
@@ -139,24 +138,22 @@ void WriteCopies(const std::vector<Group>& groups, const std::vector<LogRecord>&
 
 enum class Pass { kDone, kNoNumbers };
 
-// Reads every charge once and writes the charge file anew beside it: a
+// Reads every charge once and writes the charge file anew into `out`: a
 // charge below its code's boundary that names a changed code's old record
 // names the code's copy instead (field 2 only; every other byte as it was).
 // The copies get record numbers from `next` on, in the order their first
 // charge is met.
-Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage& damage)
+Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage& damage, FileReplacement& out)
 {
     std::unordered_map<int, std::vector<std::size_t>> byRecord;
     for (std::size_t g = 0; g < groups.size(); ++g) byRecord[groups[g].oldRecord].push_back(g);
 
-    const std::string chargesName = patients::TransactionFile(patients::kTransrec);
-    const std::string newName = patients::TransactionFile(kNewCharges);
-    ScopedRecordFile charges(chargesName, patients::kTransrecLength);
+    constexpr std::size_t kText = patients::kTransrecLength - 2;
+    constexpr std::size_t kChunk = 1 << 16;
+    ScopedRecordFile charges(patients::TransactionFile(patients::kTransrec), patients::kTransrecLength);
     const long count = RecordCount(charges.no());
-    const int out = FreeFileNumber();
-    CreateRecordFile(newName, patients::kTransrecLength, out);
-    FileCloser closer(out);
-    std::string raw, date;
+    std::string raw, date, buffer;
+    buffer.reserve(kChunk + patients::kTransrecLength);
     for (long c = 1; c <= count; ++c) {
         if (c % kProgressEvery == 0 || c == count) {
             PrintAt(12, 30, std::to_string(c) + "   ");
@@ -175,23 +172,26 @@ Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage
                 for (std::size_t g : it->second) {
                     if (groups[g].boundary <= c) continue;
                     if (groups[g].copy == 0) {
-                        if (next > kMaxRecord) {
-                            CloseFile(out);
-                            DeleteFile(newName);
-                            return Pass::kNoNumbers;
-                        }
+                        if (next > kMaxRecord) return Pass::kNoNumbers;
                         groups[g].copy = next++;
                     }
                     raw.replace(begin, end - begin, std::to_string(groups[g].copy));
+                    // The record's padding gives way to the longer number.
+                    const std::size_t text = raw.find_last_not_of(' ') + 1;
+                    if (text > kText) Raise("ER", charges.no());
+                    raw.resize(kText, ' ');
                     break;
                 }
             }
         }
-        // The padding is the layer's to add again.
-        raw.erase(raw.find_last_not_of(' ') + 1);
-        WriteRecordUsing(out, c, "&", {raw});
+        buffer += raw;
+        buffer += "\r\n";
+        if (buffer.size() >= kChunk) {
+            if (!out.Write(buffer)) Raise("DW");
+            buffer.clear();
+        }
     }
-    CloseFile(out);
+    if (!buffer.empty() && !out.Write(buffer)) Raise("DW");
     return Pass::kDone;
 }
 
@@ -294,7 +294,9 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
     if (charges) {
         const long base = fixedBase > 0 ? fixedBase : NextRecordNumber(lists);
         PrintAt(12, 10, "Charge record #");
-        if (RewriteCharges(nextFree, groups, base, damage) == Pass::kNoNumbers) {
+        FileReplacement out(HostPath(patients::TransactionFile(patients::kTransrec)));
+        if (!out.ok()) Raise("DW");
+        if (RewriteCharges(nextFree, groups, base, damage, out) == Pass::kNoNumbers) {
             patientLock.Release();
             PrintAt(14, 10, "NO RECORD NUMBERS ARE LEFT FOR THE OLD FEES OF CHANGED CODES.");
             PrintAt(15, 10, "NOTHING HAS BEEN RE-INDEXED; THE LOG IS KEPT.");
@@ -304,8 +306,7 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         // The copies exist in every list before the first charge names one.
         WriteJournalBase(base);
         WriteCopies(groups, log, lists);
-        if (!RenameFile(patients::TransactionFile(kNewCharges), patients::TransactionFile(patients::kTransrec)))
-            Raise("DW");
+        if (!out.Commit()) Raise("DW");
     }
     DeleteChangeLog();
     DeleteJournal();
