@@ -308,9 +308,10 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         WriteCopies(groups, log, lists);
         if (!out.Commit()) Raise("DW");
     }
+    // The boundaries keep a rerun from moving what is posted from now on.
+    patientLock.Release();
     DeleteChangeLog();
     DeleteJournal();
-    patientLock.Release();
     if (damage.count > 0) ShowDamage(damage);
     return ReindexResult::kDone;
 }

@@ -12,7 +12,9 @@
 // of an uninterrupted run: a change writes its boundary, then its log group,
 // then the lists; the re-index writes the copies' first number, then every
 // copy to every list, then the rewritten charge file (a whole-file rewrite
-// renamed into place), then deletes the log, then the journal.
+// renamed into place), gives the patient files back, then deletes the log,
+// then the journal. A rerun over charges already re-pointed moves nothing
+// again, and charges posted meanwhile lie above every boundary.
 #pragma once
 #include <vector>
 
