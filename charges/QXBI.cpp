@@ -140,6 +140,7 @@ void Merge(const Present& p)
 
 void Run()
 {
+    RequireCommonBlock();
     ArmProgramErrorHandler([] { return g_merged; }, [] { return g_lastRecord; });
     ClearScreen();
     PrintAt(22, 0, "UPD-3.4:12/04  ");

@@ -26,6 +26,7 @@ double g_line = 0;  // the ":UPIF" line under way, for the error report
 
 void Run()
 {
+    RequireCommonBlock("the claim run that the insurance billing starts");
     ArmProgramErrorHandler([] { return g_line; });
     ChainCommon& b = Block();
     ClearScreen();

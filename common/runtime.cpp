@@ -146,6 +146,18 @@ void ArmProgramErrorHandler(std::function<double()> value1, std::function<double
 
 void DisarmProgramErrorHandler() { g_handler.armed = false; }
 
+void RequireCommonBlock(std::string_view what)
+{
+    if (!Block().Filled()) SayHowWorkIsStarted(what);
+}
+
+void SayHowWorkIsStarted(std::string_view what)
+{
+    PrintLine(g_name + " is " + std::string(what) + ", not started by hand:");
+    PrintLine(std::string(kStartOfWorkHint) + ".");
+    End(1);
+}
+
 void SetStation(int station) { g_station = station; }
 int Station() { return g_station; }
 

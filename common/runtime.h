@@ -48,6 +48,16 @@ void ArmProgramErrorHandler(std::function<double()> value1 = {}, std::function<d
                             bool guarded = true);
 void DisarmProgramErrorHandler();
 
+// A program of a terminal's work needs the common block the start of work
+// fills. Started by hand without one, it says how work is started ("start
+// work on a terminal with QXSTART n"), with `what` it is, and ends (exit 1).
+inline constexpr std::string_view kStartOfWorkHint =
+    "start work on a terminal with QXSTART n (n: the terminal's number), in the installation directory";
+void RequireCommonBlock(std::string_view what = "a program of the selection list");
+// The same message for a program that other programs start (the pick list,
+// help), found started by hand; ends (exit 1).
+[[noreturn]] void SayHowWorkIsStarted(std::string_view what);
+
 // Station number handed to the layer (VAL of TerminalNumber).
 void SetStation(int station);
 int Station();

@@ -348,6 +348,7 @@ bool Change()
 
 void Run()
 {
+    RequireCommonBlock();
     ArmProgramErrorHandler();
     // Both files must be there; a missing one goes to the error report.
     {

@@ -508,6 +508,7 @@ bool Menu()
 
 void RunProgram()
 {
+    RequireCommonBlock();
     ArmProgramErrorHandler();
     ShowHeader();
     LockScheme scheme = StandardLockScheme(pc::kLockGroup);

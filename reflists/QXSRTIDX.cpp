@@ -37,6 +37,7 @@ const qx::CodeList* HandedOverList(std::string code)
 int main(int argc, char** argv)
 {
     return qx::Main(argc, argv, "QXSRTIDX", [] {
+        qx::RequireCommonBlock("the index rebuild a code-list program hands its list to");
         qx::ArmProgramErrorHandler();
         const qx::CodeList* list = HandedOverList(qx::Block().TransferCode);
         if (!list) qx::Raise(kUnknownListError);

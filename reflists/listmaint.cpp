@@ -340,6 +340,7 @@ struct LockOnError {
 
 void Program::Run()
 {
+    RequireCommonBlock();
     ArmProgramErrorHandler();
     ClearScreen();
     PositionCursorAt(12, 24);

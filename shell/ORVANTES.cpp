@@ -433,6 +433,7 @@ void PickList::Run()
 int main(int argc, char** argv)
 {
     return qx::Main(argc, argv, "ORVANTES", [] {
+        if (qx::CommandTail().empty()) qx::SayHowWorkIsStarted("the pick list a program starts at a code field");
         qx::UseAlternateScreen();
         Tail t;
         const std::string code = qx::TrapAny([&] {

@@ -234,6 +234,7 @@ int main(int argc, char** argv)
     return qx::Main(argc, argv, "QXHELP", [] {
         qx::SetFunctionKeysOff(true);
         const std::string station = qx::Trim(qx::CommandTail());
+        if (station.empty()) qx::SayHowWorkIsStarted("the help screen F1 starts at a field");
         qx::CallerStateRecord state;
         const std::string err = qx::TrapAny([&] {
             if (!IsStation(station)) qx::Raise("OE");

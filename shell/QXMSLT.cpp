@@ -134,6 +134,10 @@ void PrintReverseAt(int row, int col, std::string_view text)
 // flag from doctor 1's zip, and the number of doctors.
 void StartUp()
 {
+    // The menu shows and checks the terminal, its user's codes and the
+    // installation's drives and strings: QXSTART gathers them.
+    qx::RequireCommonBlock("the selection list of a terminal's work, started with the terminal's "
+                           "settings that QXSTART gathers");
     qx::ChainCommon& b = Block();
     b.TransferInt4 = 0;
     b.CurrentPatient.clear();

@@ -385,7 +385,7 @@ TEST(Orvantes, EmptyAndMissingIndex)
 TEST(Orvantes, ATailThatNamesAPathIsRefused)
 {
     for (const std::string tail : {"ZCAB+1", "ZC/+1", "ZC.+1", "ZCA+../1", "ZCA+1/x", "ZCA+", "ZCA1",
-                                   "QQA+1", ""}) {
+                                   "QQA+1"}) {
         SCOPED_TRACE(tail);
         Installation inst(std::vector<std::string>{"ORVANTES"});
         SeedZipList(inst);

@@ -300,6 +300,23 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
     }
 }
 
+// The programs of a terminal's work, started by hand from the shell: each
+// says how work is started instead of an error code.
+TEST(QxStart, ProgramsStartedByHandSayHowWorkIsStarted)
+{
+    Installation inst(std::vector<std::string>{"QXMSLT", "QXDI", "QXSRTIDX", "ORVANTES", "QXHELP"});
+    for (const char* program : {"QXMSLT", "QXDI", "QXSRTIDX", "ORVANTES", "QXHELP"}) {
+        SCOPED_TRACE(program);
+        qxt::Process p = inst.Start(program);
+        ASSERT_TRUE(p.ExitsWith(1));
+        EXPECT_TRUE(p.screen().Contains("start work on a terminal with QXSTART n")) << p.Report();
+        EXPECT_EQ(p.Output().find("ERROR"), std::string::npos) << p.Report();
+    }
+    qxt::Process menu = inst.Start("QXMSLT");
+    ASSERT_TRUE(menu.ExitsWith(1));
+    EXPECT_TRUE(menu.screen().Contains("QXMSLT is the selection list of a terminal's work")) << menu.Report();
+}
+
 TEST(QxStart, ChainedWithAFilledBlockOnlyChainsTheSelectionList)
 {
     StartInstallation s;
