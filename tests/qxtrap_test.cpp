@@ -185,4 +185,31 @@ TEST(ErrorReport, EndsWithAnEmptyBlock)
     EXPECT_TRUE(inst.Exists(":ERRORLOG"));
 }
 
+TEST(ErrorReport, OnALeadInTerminalATerminalReceivesTheBytesAPipeDoes)
+{
+    // Lead-in ESC "F" with offsets 0: the report's column 10 is the byte 10.
+    std::string seen[2];
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "through pipes");
+        Installation inst(std::vector<std::string>{"QXTRAP"});
+        inst.InstallTestProgram("ERRPROBE", "QXAC");
+        inst.InstallDouble("QXMSLT");
+        RunOptions o = Failing({"oe"});
+        o.block->ClearScreenSeq = "\x1b" "E";
+        o.block->CursorLeadIn = "\x1b" "F";
+        o.block->ColumnOffset = o.block->RowOffset = 0;
+        o.block->RowFirst = 1;
+        o.block->ClearToEndSeq = "\x1b" "J";
+        o.terminal = terminal;
+        auto p = inst.Start("QXAC", o);
+        ASSERT_TRUE(p.WaitForInput());
+        p.Enter();
+        ASSERT_TRUE(p.ExitsWith(0));
+        ASSERT_TRUE(inst.Recorded("QXMSLT"));
+        seen[terminal] = p.Output();
+    }
+    EXPECT_NE(seen[0].find("\x1b" "F\x05\x0aProgram:"), std::string::npos) << qxt::Printable(seen[0]);
+    EXPECT_EQ(qxt::Printable(seen[1]), qxt::Printable(seen[0]));
+}
+
 }  // namespace
