@@ -24,11 +24,14 @@ namespace {
 // The error reported for a list code this program does not rebuild.
 constexpr std::string_view kUnknownListError = "FC";
 
-// The lists the list-maintenance programs hand over.
-const qx::CodeList* HandedOverList(std::string code)
+// The lists the list-maintenance programs hand over, with their lock held;
+// the zip and provider lists ("ZC", "PV") are rebuilt the same way when
+// asked, their lock taken here.
+const qx::CodeList* HandedOverList(std::string code, bool& takeLock)
 {
     if (code.size() == 3 && code.back() == 'X') code.pop_back();
-    if (code != "PC" && code != "IC" && code != "DL" && code != "IL") return nullptr;
+    takeLock = code == "ZC" || code == "PV";
+    if (code != "PC" && code != "IC" && code != "DL" && code != "IL" && !takeLock) return nullptr;
     return qx::FindCodeList(code);
 }
 
@@ -39,8 +42,10 @@ int main(int argc, char** argv)
     return qx::Main(argc, argv, "QXSRTIDX", [] {
         qx::RequireCommonBlock("the index rebuild a code-list program hands its list to");
         qx::ArmProgramErrorHandler();
-        const qx::CodeList* list = HandedOverList(qx::Block().TransferCode);
+        bool takeLock = false;
+        const qx::CodeList* list = HandedOverList(qx::Block().TransferCode, takeLock);
         if (!list) qx::Raise(kUnknownListError);
+        if (takeLock && !qx::AcquireLock(list->LockName, list->GroupName)) qx::Chain(":QXMSLT");
 
         qx::ClearScreen();
         qx::PositionCursorAt(12, 24);

@@ -156,10 +156,49 @@ IndexEntry IndexFile::ReadLinked(int rec)
     return Read(rec);
 }
 
+// An insert cut short after its entry was written at NextFree and linked in
+// by a neighbour, before the header counted it: readers already walk through
+// it (see Walk), so it is finished here, before anything else is written,
+// rather than overwritten while a neighbour still links to it. An entry
+// that no neighbour links to yet is left to be overwritten.
+void IndexFile::FinishCutInsert(IndexHeader& h)
+{
+    const int nf = h.NextFree;
+    if (nf > kLastIndexRecord) return;
+    IndexEntry e;
+    if (!TrapFile(fileNo_, [&] { e = Read(nf); }) || e.Removed()) return;
+    const int p = e.Prev, s = e.Next;
+    if ((p != 0 && !LinkValidIn(h, p)) || (s != 0 && !LinkValidIn(h, s)) || (p != 0 && p == s)) return;
+    IndexEntry pe, se;
+    if (p != 0) pe = Read(p);
+    if (s != 0) se = Read(s);
+    const int pNext = p != 0 ? pe.Next : h.Head;  // what stands before the cut entry's place
+    const int sPrev = s != 0 ? se.Prev : h.Tail;
+    const bool linked = (p != 0 && pe.Next == nf) || (s != 0 && se.Prev == nf);
+    // The neighbours must still be each other's, or be linked to the entry.
+    const bool fits = (pNext == s || pNext == nf) && (sPrev == p || sPrev == nf);
+    if (!linked || !fits) return;
+    if (p != 0 && pe.Next != nf) {
+        pe.Next = nf;
+        WriteEntry(p, pe);
+    }
+    if (s != 0 && se.Prev != nf) {
+        se.Prev = nf;
+        WriteEntry(s, se);
+    }
+    IndexHeader out = h;
+    out.NextFree = nf + 1;
+    if (p == 0) out.Head = nf;
+    if (s == 0) out.Tail = nf;
+    WriteHeader(out);
+    h = out;
+}
+
 bool IndexFile::Insert(std::string_view key, int dataRecord, int messageRow)
 {
     const std::string k = IndexKey(key);
     IndexHeader h = ReadHeader();
+    FinishCutInsert(h);
     const int nf = h.NextFree;
     if (nf > kLastIndexRecord) {
         PositionCursorAtAndClearLine(messageRow, 1);
@@ -202,16 +241,25 @@ bool IndexFile::Insert(std::string_view key, int dataRecord, int messageRow)
         return true;
     }
 
-    // Walk back along the links to the last live entry whose key is below the
-    // new key, passing over removed entries; or to the head.
+    // Walk back along the links while the new key is not above the entry's,
+    // or to the head. A removed entry (its empty key below every key) stops
+    // the walk, and the new entry goes right after it, unless the nearest
+    // live entry before it does not sort below the new key: then that
+    // placement would break the key order, and the walk goes on past it.
     int at = stop;
-    for (int steps = 0; (cur.Removed() || k <= cur.Key) && cur.Prev != 0; ++steps) {
+    for (int steps = 0; cur.Prev != 0; ++steps) {
         if (steps > nf) Raise("EF", fileNo_);  // a cycle
+        if (cur.Removed()) {
+            const int live = PrevLiveFrom(cur);
+            if (live == 0 || ReadLinked(live).Key < k) break;
+        } else if (!(k <= cur.Key)) {
+            break;
+        }
         at = cur.Prev;
         cur = ReadLinked(at);
     }
 
-    if (cur.Removed() || k <= cur.Key) {
+    if (!cur.Removed() && k <= cur.Key) {
         // Before the head.
         fresh.Next = at;
         WriteEntry(nf, fresh);
@@ -262,10 +310,32 @@ int IndexFile::Walk(const std::function<bool(const IndexPlace&)>& visit, int sta
     const IndexHeader& h = ReadHeader();
     int rec = start != 0 ? start : h.Head;
     const int limit = h.NextFree - 2;
-    for (int steps = 0; rec != 0 && LinkValid(rec) && steps < limit; ++steps) {
-        IndexPlace p{rec, Read(rec)};
+    bool cutSeen = false;
+    for (int steps = 0, from = 0; rec != 0 && steps < limit; ++steps) {
+        IndexPlace p{rec, {}};
+        if (LinkValid(rec)) {
+            p.Entry = Read(rec);
+        } else {
+            // Only the entry at NextFree, once, linked back to where we come from.
+            if (rec != h.NextFree || from == 0 || cutSeen) break;
+            if (!TrapFile(fileNo_, [&] { p.Entry = Read(rec); }) || p.Entry.Prev != from) break;
+            cutSeen = true;
+            --steps;
+        }
         if (!p.Entry.Removed() && !visit(p)) return rec;
+        from = rec;
         rec = p.Entry.Next;
+    }
+    return 0;
+}
+
+int IndexFile::PrevLiveFrom(const IndexEntry& e)
+{
+    int rec = e.Prev;
+    for (int steps = 0; rec != 0 && LinkValid(rec) && steps < header_.NextFree; ++steps) {
+        const IndexEntry p = Read(rec);
+        if (!p.Removed()) return rec;
+        rec = p.Prev;
     }
     return 0;
 }
@@ -454,6 +524,35 @@ RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
     }
     result.Entries = n;
     return result;
+}
+
+bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::string_view indexFile)
+{
+    std::vector<std::pair<std::string, int>> listed;
+    if (FileExists(dataFile)) {
+        ScopedRecordFile data(dataFile, list.DataRecordLength);
+        std::string raw, key;
+        for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
+            if (!TrapFile(data.no(), [&] { ReadRawRecord(data.no(), r, raw); })) break;
+            if (IndexKeyOfRecord(list, raw, key)) listed.emplace_back(key, r);
+        }
+    }
+    IndexFile ix;
+    if (!ix.Open(indexFile)) return false;
+    std::vector<std::pair<std::string, int>> walked;
+    try {
+        ix.Walk([&](const IndexPlace& p) {
+            walked.emplace_back(p.Entry.Key, p.Entry.DataRecord);
+            return true;
+        });
+    } catch (const RtError&) {
+        return false;
+    }
+    for (std::size_t i = 1; i < walked.size(); ++i)
+        if (walked[i].first < walked[i - 1].first) return false;
+    std::sort(listed.begin(), listed.end());
+    std::sort(walked.begin(), walked.end());
+    return listed == walked;
 }
 
 RebuildResult RebuildIndex(const CodeList& list)

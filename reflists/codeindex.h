@@ -106,7 +106,9 @@ public:
     // removed start entry is passed over), calling `visit` for each until it
     // returns false. Returns the record at which the walk stopped (the one
     // `visit` refused), or 0 at the end of the chain. A damaged chain (a
-    // link out of range or a cycle) ends the walk.
+    // link out of range or a cycle) ends the walk. A link to the record at
+    // NextFree is followed when that entry links back (an insert cut short
+    // after linking it in, before its header write): no entry is hidden.
     int Walk(const std::function<bool(const IndexPlace&)>& visit, int start = 0);
 
     // All live entries in key order.
@@ -125,6 +127,9 @@ private:
     void WriteEntry(int rec, const IndexEntry& e);
     void WriteHeader(const IndexHeader& h);
     IndexEntry ReadLinked(int rec);
+    void FinishCutInsert(IndexHeader& h);
+    // The nearest live entry before `e` along the links, 0 when none.
+    int PrevLiveFrom(const IndexEntry& e);
     static bool LinkValidIn(const IndexHeader& h, int rec);
     bool LinkValid(int rec) const;
 
@@ -171,6 +176,10 @@ struct RebuildResult {
     int Entries = 0;   // entries written
 };
 RebuildResult RebuildIndex(const CodeList& list);
+// Whether the index's walk shows exactly the list's indexed records, in key
+// order, with their keys: false for an index that an interrupted or damaged
+// write left out of step with its list (it is then rebuilt).
+bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::string_view indexFile);
 // The same with explicit file names (tests and benchmarks).
 RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
                                 std::string_view indexFile);

@@ -355,13 +355,25 @@ void PickList::Run()
         qx::End(0);
     }
     // The chain from the head, without its removed entries (data -1, empty
-    // key); a link out of range or a cycle ends it.
+    // key); a link out of range or a cycle ends it. The entry at NextFree is
+    // followed once when it links back to where the walk comes from: an
+    // insert stopped after linking it in, before its header was written.
     const int count = nextFree - 2;
-    for (int rec = head, steps = 0; count > 0 && rec >= 2 && rec < nextFree && steps < count; ++steps) {
+    bool cutSeen = false;
+    for (int rec = head, from = 0, steps = 0; count > 0 && rec >= 2 && steps < count; ++steps) {
+        const bool cut = rec == nextFree && from != 0 && !cutSeen;
+        if (rec >= nextFree && !cut) break;
         int data = 0, prev = 0, next = 0;
         std::string key;
-        qx::ReadRecord(kIndexFile, rec, "isii", {data, key, prev, next});
+        if (!qx::TrapAny([&] { qx::ReadRecord(kIndexFile, rec, "isii", {data, key, prev, next}); }).empty())
+            break;
+        if (cut) {
+            if (prev != from) break;
+            cutSeen = true;
+            --steps;
+        }
         if (data > 0 && !key.empty()) entries_.push_back({data, key});
+        from = rec;
         rec = next;
     }
     if (entries_.empty()) {
@@ -374,6 +386,16 @@ void PickList::Run()
     }
     DrawFrame();
     qx::OpenRecordFile(t_.drive + std::string(t_.list->data), t_.list->length, kDataFile);
+    // An entry whose data record lies past the end of the data file (a
+    // damaged index) is passed over; the others are listed.
+    const long records = qx::RecordCount(kDataFile);
+    std::erase_if(entries_, [&](const Entry& e) { return e.data > records; });
+    if (entries_.empty()) {
+        qx::LeaveAlternateScreen();
+        At(kTopRow, 32);
+        qx::Print(" LIST IS EMPTY ");
+        qx::End(qx::kPickListLeftMessage);
+    }
     ShowPage();
 
     const int n = static_cast<int>(entries_.size());

@@ -155,10 +155,14 @@ void MakeCodeLists()
         CreateIfMissing(qx::CodeListFile(list->DataName), list->DataRecordLength);
         const std::string index = qx::CodeListFile(list->IndexName);
         const bool missing = qx::FileSize(index) <= 0;
+        bool opens = false;
         if (!missing) {
             qx::IndexFile ix;
-            if (ix.Open(index)) continue;
+            opens = ix.Open(index);
         }
+        // An index whose walk disagrees with its list (an insert cut short,
+        // a damaged link) is made again too.
+        if (opens && qx::IndexAgreesWithList(*list, qx::CodeListFile(list->DataName), index)) continue;
         // An index that is missing, cut short or damaged is made from its
         // list's own data (empty for an empty list): one left empty beside a
         // list that holds codes would hide them from every pick list.
@@ -167,7 +171,8 @@ void MakeCodeLists()
             Made(index);
         else
             Made(index + (missing ? " from " : " again from ") + qx::CodeListFile(list->DataName) +
-                 (missing ? "" : " (its header was damaged)") + ": " + qx::Str(r.Entries) + " entries");
+                 (missing ? "" : opens ? " (its walk disagreed with the list)" : " (its header was damaged)") +
+                 ": " + qx::Str(r.Entries) + " entries");
     }
 }
 

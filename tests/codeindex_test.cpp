@@ -143,7 +143,12 @@ TEST_F(IndexTest, InsertsAndRemovalsKeepKeyOrder)
          {"+ZEBRA=1", "+ABDOMEN=2", "+ABX=3", "-3", "+AAAA=4"}, {4, 2, 1}, 5, 2},
         {"insert between a removed entry and its live neighbours",
          {"+AAA=1", "+CCC=2", "+EEE=3", "-2", "+DDD=4", "+BBB=5"}, {1, 5, 4, 3}, 2, 4},
-        {"a smallest key goes before a removed head", {"+BBB=1", "+CCC=2", "-1", "+AAA=3"}, {3, 2}, 4, 3},
+        // Nothing live before the removed head: the new entry follows it.
+        {"a smallest key goes after a removed head", {"+BBB=1", "+CCC=2", "-1", "+AAA=3"}, {3, 2}, 2, 3},
+        // A removed entry after an equal key: the walk goes on past it, so
+        // that the new key goes before the equal one.
+        {"a removed entry after an equal key does not stop the walk",
+         {"+AAA=1", "+MMM=2", "+ZZZ=3", "-2", "+AAA=4"}, {4, 1, 3}, 5, 4},
         {"a removed tail, then a greater key", {"+AAA=1", "+BBB=2", "-2", "+ZZZ=3"}, {1, 3}, 2, 4},
     };
     for (const Case& c : cases) {
@@ -190,6 +195,85 @@ TEST_F(IndexTest, EmptyIndexHeaderAndEmptyWalk)
     EXPECT_EQ(Rec(2), "9,\"FIRST   \",0,0");
 }
 
+// The insert as its placement rule reads, on records in memory: the scan in
+// record order, the walk back that stops at a removed entry, and the three
+// placements. The index's own insert must give the same records whenever
+// this placement keeps the key order.
+struct PlacementModel {
+    struct Entry {
+        int data = 0;
+        std::string key;
+        int prev = 0, next = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> rec = std::vector<Entry>(2);  // records 0 and 1 unused
+    int head = 0, tail = 0;
+    int NextFree() const { return static_cast<int>(rec.size()); }
+
+    void Insert(const std::string& k, int data)
+    {
+        const int nf = NextFree();
+        if (nf == 2) {
+            rec.push_back({data, k, 0, 0});
+            head = tail = 2;
+            return;
+        }
+        int stop = 0;
+        for (int r = 2; r < nf && stop == 0; ++r)
+            if (!(rec[r].key < k)) stop = r;
+        if (stop == 0) {
+            rec.push_back({data, k, tail, 0});
+            rec[tail].next = nf;
+            tail = nf;
+            return;
+        }
+        int cur = stop;
+        while (k <= rec[cur].key && rec[cur].prev != 0) cur = rec[cur].prev;
+        if (!(rec[cur].key < k) && rec[cur].prev == 0) {
+            rec.push_back({data, k, 0, head});
+            rec[head].prev = nf;
+            head = nf;
+            return;
+        }
+        const int succ = rec[cur].next;
+        rec.push_back({data, k, cur, succ});
+        rec[cur].next = nf;
+        if (succ != 0)
+            rec[succ].prev = nf;
+        else
+            tail = nf;
+    }
+    void Remove(int data)
+    {
+        for (int r = 2; r < NextFree(); ++r)
+            if (rec[r].data == data) {
+                rec[r].data = -1;
+                rec[r].key.clear();
+                return;
+            }
+    }
+    std::vector<int> Walk() const
+    {
+        std::vector<int> out;
+        for (int r = head, n = 0; r != 0 && n < NextFree(); r = rec[r].next, ++n)
+            if (rec[r].data > 0) out.push_back(rec[r].data);
+        return out;
+    }
+    static PlacementModel FromFile(qx::IndexFile& ix)
+    {
+        PlacementModel m;
+        const qx::IndexHeader h = ix.ReadHeader();
+        for (int r = 2; r < h.NextFree; ++r) {
+            qx::IndexEntry e = ix.Read(r);
+            m.rec.push_back({e.DataRecord, e.Key, e.Prev, e.Next});
+        }
+        m.head = h.Head;
+        m.tail = h.Tail;
+        return m;
+    }
+    bool operator==(const PlacementModel&) const = default;
+};
+
 TEST_F(IndexTest, RandomInsertsAndRemovalsMatchASortedModel)
 {
     std::mt19937 rng(20240607);
@@ -198,6 +282,8 @@ TEST_F(IndexTest, RandomInsertsAndRemovalsMatchASortedModel)
         int data;
     };
     std::vector<Item> model;
+    PlacementModel placement;
+    int sameAsPlacement = 0, mended = 0;
     const std::vector<std::string> stems = {"A", "AB", "ABC", "B", "BA", "ZZZZZZZZ", "ZZZZZZZZY", "M"};
     int nextData = 1;
     qx::IndexFile ix;  // the kept-open form, mixed with the per-call form
@@ -205,6 +291,7 @@ TEST_F(IndexTest, RandomInsertsAndRemovalsMatchASortedModel)
     for (int step = 0; step < 400; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         bool insert = model.empty() || rng() % 3 != 0;
+        PlacementModel placed = placement;
         if (insert) {
             std::string key = stems[rng() % stems.size()];
             if (rng() % 2) key += static_cast<char>('A' + rng() % 3);
@@ -217,17 +304,29 @@ TEST_F(IndexTest, RandomInsertsAndRemovalsMatchASortedModel)
             auto at = std::find_if(model.begin(), model.end(),
                                    [&](const Item& i) { return !(i.key < k8); });
             model.insert(at, {k8, data});
+            placed.Insert(k8, data);
         } else {
             auto victim = model.begin() + static_cast<long>(rng() % model.size());
             if (rng() % 2)
                 ASSERT_TRUE(ix.Remove(victim->data));
             else
                 ASSERT_TRUE(qx::RemoveIndexEntry(kIndex, victim->data));
+            placed.Remove(victim->data);
             model.erase(victim);
         }
         std::vector<int> expected;
         for (const Item& i : model) expected.push_back(i.data);
         ASSERT_EQ(Chain(), expected);
+        // Where the placement rule keeps the order, the records are its own;
+        // elsewhere the insert went on walking back (and the model follows
+        // the file from here).
+        if (placed.Walk() == expected) {
+            ASSERT_EQ(PlacementModel::FromFile(ix), placed) << "the records the placement rule gives";
+            ++sameAsPlacement;
+        } else {
+            ++mended;
+        }
+        placement = PlacementModel::FromFile(ix);
         // The kept-open copies follow every insert, whoever made it.
         qx::IndexHeader h = ix.ReadHeader();
         ASSERT_EQ(ix.Head(), h.Head);
@@ -240,6 +339,8 @@ TEST_F(IndexTest, RandomInsertsAndRemovalsMatchASortedModel)
         std::reverse(back.begin(), back.end());
         ASSERT_EQ(back, expected);
     }
+    EXPECT_GT(sameAsPlacement, 100);
+    EXPECT_GT(mended, 0) << "the run meets placements that would break the order";
 }
 
 TEST_F(IndexTest, KeptOpenInsertUpdatesHeadAndNextFree)

@@ -1,5 +1,6 @@
 // Doctor information: adding a doctor with a new zip, changing a doctor's
 // identity and password, the record-length check and the doctor number.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -670,6 +671,82 @@ TEST(QxdiInterrupted, AFailedWriteGoesToTheErrorReport)
         EXPECT_TRUE(report->block.ErrorCode == "DW" || report->block.ErrorCode == "ME")
             << report->block.ErrorCode;
     });
+}
+
+// Seven zips, and a doctor added with an eighth whose city sorts among
+// them: every interruption of its index insert leaves the pick list showing
+// every zip the index counts, and the next add brings all eight in order.
+const std::vector<std::string> kCities = {"ALBANY, NY 12201", "BOISE, ID 83701",  "DENVER, CO 80201",
+                                          "FRESNO, CA 93701", "OMAHA, NE 68101",  "SALEM, OR 97301",
+                                          "TULSA, OK 74101"};
+
+void SevenZips(qxt::Installation& inst)
+{
+    DoctorFixture(inst);
+    inst.InstallProgram("ORVANTES");
+    std::string zip;
+    for (const std::string& c : kCities) zip += Rec("\"" + c + "\"", 30);
+    inst.WriteFile("A:ZIP", zip);
+    ASSERT_TRUE(inst.WithLayer([] {
+        qx::CreateEmptyIndexFile("A:ZIPINDX");
+        // Entered out of order, so that entries and their links differ.
+        for (int i : {3, 0, 6, 1, 5, 2, 4}) ASSERT_TRUE(qx::InsertIndexEntry("A:ZIPINDX", kCities[i], i + 1));
+    }));
+}
+
+// The cities the pick list of zips shows (one page holds them all).
+std::vector<std::string> PickListCities(const qxt::Installation& inst)
+{
+    qxt::RunOptions o;
+    o.args = {"ZCA+1"};
+    qxt::Process p = inst.Start("ORVANTES", o);
+    EXPECT_TRUE(p.WaitForInput()) << p.Report();
+    std::vector<std::string> shown;
+    for (int line = 0; line < 10; ++line) {
+        std::string text = p.screen().Text(7 + line, 19, 30);
+        const auto comma = text.find(',');
+        if (comma != std::string::npos) shown.push_back(text.substr(0, comma));
+    }
+    p.Esc();
+    p.Wait();
+    return shown;
+}
+
+TEST(QxdiInterrupted, AZipIndexInsertKilledAtAnyWriteHidesNoZip)
+{
+    qxt::FaultCase c = AddDoctorWithNewZip();
+    c.programs = std::vector<std::string>{"QXDI"};
+    c.fixture = SevenZips;
+    for (qxt::Step& s : c.steps) {
+        if (s.line == "90210") s.line = "68501";
+        if (s.line == "BEVERLY HILLS") s.line = "LINCOLN";
+        if (s.line == "CA") s.line = "NE";
+    }
+    const std::vector<std::string> all = {"ALBANY", "BOISE", "DENVER", "FRESNO", "LINCOLN", "OMAHA", "SALEM", "TULSA"};
+    qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        int counted = 0;
+        ASSERT_TRUE(run.inst->WithLayer([&] {
+            qx::IndexFile ix;
+            ASSERT_TRUE(ix.Open("A:ZIPINDX"));
+            counted = ix.EntryCount();
+        }));
+        const std::vector<std::string> shown = PickListCities(*run.inst);
+        EXPECT_GE(static_cast<int>(shown.size()), counted) << "every entry the index counts is listed";
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        // The next add of a zip brings the index in step with the list.
+        qxt::Process p = run.inst->Start("QXDI", c.opts);
+        ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", "CH"}, {"", "1"}, {"", "D"}, {"", "59601"},
+                                    {"Enter CITY", "HELENA"}, {"Enter STATE", "MT"}, {"CORRECT City", "Y"},
+                                    {"", ""}, {"", ""}}));
+        p.Wait();
+        std::vector<std::string> expected = all;
+        expected.insert(expected.begin() + 4, "HELENA");
+        if (shown.size() < 8 && std::find(shown.begin(), shown.end(), "LINCOLN") == shown.end() &&
+            run.inst->ReadFile("A:ZIP")->find("LINCOLN") == std::string::npos)
+            expected.erase(std::find(expected.begin(), expected.end(), "LINCOLN"));
+        EXPECT_EQ(PickListCities(*run.inst), expected);
+    });
+    EXPECT_EQ(sweep.reference.count("A/ZIPINDX"), 1u);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(Qxsrtidx, AMissingDataFileGivesAnEmptyIndex)
 
 TEST(Qxsrtidx, AnUnknownListCodeGoesToTheErrorReport)
 {
-    for (const std::string code : {"", "ZC", "PCXX", "pc"}) {
+    for (const std::string code : {"", "ZZ", "PCXX", "pc"}) {
         SCOPED_TRACE(code);
         Installation inst(std::vector<std::string>{"QXSRTIDX"});
         inst.InstallDouble("QXMSLT");

@@ -396,7 +396,7 @@ TEST(QxNewIns, NeverOverwritesWhatExists)
     WriteSyspar(s.inst);
     WritePracticeFiles(s.inst);
     s.inst.WriteFile("B:PMSLOCK", Records({"\"2\""}, 10));
-    s.inst.WriteFile("B:ICDINDX", Records({"5,0,\"\",3,4"}, 30));
+    s.inst.WriteFile("B:ICDINDX", Records({"2,7,\"XY\",0,0"}, 30));  // empty, as its list
     s.inst.WriteFile("B:LKFILE", Records({"1"}, 10));
     const auto before = [&] {
         std::vector<std::optional<std::string>> v;
