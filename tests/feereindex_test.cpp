@@ -153,6 +153,8 @@ TEST(FeeReindex, OldChargesKeepTheCodeAndFeeTheyWerePostedWith)
     ASSERT_TRUE(Answer(view, "VU"));
     EXPECT_TRUE(view.screen().Contains("1) 99213   1    OFFICE VISIT"));
     EXPECT_FALSE(view.screen().Contains("~")) << view.Report();
+    for (const char* a : {"X", "CH", "", "I4"}) ASSERT_TRUE(Answer(view, a));
+    EXPECT_NE(view.Output().find("SORRY, THAT PROCEDURE CODE HAS BEEN DELETED."), std::string::npos) << view.Report();
     qxt::RunOptions o;
     o.block = Practice::Block();
     o.args = {"PCA+1"};
@@ -260,8 +262,15 @@ TEST(FeeReindex, ALastGroupCutShortIsDroppedAndTheRestIsReindexed)
     Change99213(practice);
     // Stopped while logging the deletion of 99214-25: one of its two records.
     practice.data.With([] { pc::AppendChangeLog({{1, 2, {"99214-25", "OFFICE VISIT EXTENDED", 8000, "1"}}}); });
-    const std::string charges = *inst.ReadFile("D:TRANSREC");
+    // A damaged charge is left as it is and reported.
+    std::string charges = *inst.ReadFile("D:TRANSREC");
+    charges.replace(4 * 65, 63, qxt::FixedRecord("\"120326\",1,\"01110", 65).substr(0, 63));
+    inst.WriteFile("D:TRANSREC", charges);
     qxt::Process p = practice.Start();
+    ASSERT_TRUE(p.WaitFor("WARNING:  EF and/or RE ERRORS were found in the TRANSREC file from"));
+    ASSERT_TRUE(p.WaitFor("          records 5 to 5."));
+    ASSERT_TRUE(p.WaitFor("Press RETURN to continue:"));
+    p.Enter();
     ASSERT_TRUE(p.WaitFor("you wish to work with ("));
     ASSERT_TRUE(Answer(p, ""));
     p.Enter();

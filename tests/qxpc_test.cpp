@@ -157,6 +157,16 @@ TEST_F(QxpcTest, TypedInputAndTheLimitsOfTheLists)
          With(With(kStandard, 2, kDeleted), 3, "\"90000-AB\",\"INJECTION\",13,\"2\""),
          With(With(kMedicare, 2, kDeleted), 3, "\"90000-AB\",\"INJECTION\",11,\"2\""),
          {{"I'M DELETING THIS PROCEDURE CODE NOW --", 1}}},
+        {"a new code takes the last deleted record, then the next deleted one below it",
+         [](qxt::Installation& i, qx::ChainCommon&) {
+             i.WriteFile("A:RVS", Records({kDeleted, kStandard[1], kDeleted}, 60));
+             i.WriteFile("A:RVSM", Records({kDeleted, kMedicare[1], kDeleted}, 60));
+         },
+         {"", "AD", "10001", "1", "A", "1", "2", "Y", "AD", "10002", "1", "B", "3", "4", "Y",
+          "AD", "10003", "1", "C", "5", "6", "Y", ""},
+         {"\"10002\",\"B\",3,\"1\"", kStandard[1], "\"10001\",\"A\",1,\"1\"", "\"10003\",\"C\",5,\"1\""},
+         {"\"10002\",\"B\",4,\"1\"", kMedicare[1], "\"10001\",\"A\",2,\"1\"", "\"10003\",\"C\",6,\"1\""},
+         {{"THE INDEX NUMBER FOR THIS PROCEDURE CODE IS 3 ", 1}, {"THE INDEX NUMBER FOR THIS PROCEDURE CODE IS 1 ", 1}}},
         {"a full list writes nothing",
          [](qxt::Installation& i, qx::ChainCommon& b) {
              b.ListLimit = 500;
