@@ -152,6 +152,7 @@ struct NameSearch::State {
     int groupNo = 0;             // the open group file's number, 0 = none
     long nextRecord = 0;         // the next record of the master scan
     std::set<long> seen;
+    std::string text;            // the record read last
 
     explicit State(Loc loc) : master(loc) {}
     ~State()
@@ -163,9 +164,10 @@ struct NameSearch::State {
     bool Matches(long rec, PatientRecord* out, Loc loc)
     {
         if (rec < 2 || rec >= header.pmas || rec == exclude || seen.count(rec)) return false;
-        const PatientSlot s = master.Read(rec, loc);
-        if (s.deleted || !StartsWithKey(s.record.name, key)) return false;
-        if (out) *out = s.record;
+        // The name is checked on the stored text; only a match is split.
+        text = master.ReadText(rec, loc);
+        if (text == kDeletedText || !StartsWithKey(std::string_view(text).substr(0, 20), key)) return false;
+        if (out) *out = PatientRecord::FromText(text);
         return true;
     }
 };

@@ -171,13 +171,10 @@ TEST(Batch, TwoProcessesAppendingAtOnceLoseNoClaim)
     qxt::Process p2 = b.inst.Start("BATCHPROBE", o2);
     ASSERT_TRUE(p1.ExitsWith(0));
     ASSERT_TRUE(p2.ExitsWith(0));
-    std::vector<ch::PostingRecord> read;
     ch::BatchHeader h;
-    b.With([&] {
-        h = ch::ReadBatchHeader("1");
-        read = ch::ReadBatch("1", 2, h.nextFree);
-    });
+    b.With([&] { h = ch::ReadBatchHeader("1"); });
     EXPECT_EQ(h, (ch::BatchHeader{2002, 2}));
+    const std::vector<ch::PostingRecord> read = qxt::PatientData(b.inst, b.block).BatchRecords("1");
     ASSERT_EQ(read.size(), 2000u);
     std::set<long> claims;
     for (std::size_t k = 0; k < read.size(); k += 2) {

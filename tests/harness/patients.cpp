@@ -213,6 +213,21 @@ pt::ChainWalk PatientData::Walk(long rec) const
     return w;
 }
 
+qx::charges::AppendedRecords PatientData::AppendBatch(const std::string& station,
+                                                     const qx::charges::BatchAppend& r) const
+{
+    qx::charges::AppendedRecords out;
+    With([&] { out = qx::charges::AppendToBatch(station, r); });
+    return out;
+}
+
+std::vector<qx::charges::PostingRecord> PatientData::BatchRecords(const std::string& station) const
+{
+    std::vector<qx::charges::PostingRecord> out;
+    With([&] { out = qx::charges::ReadBatch(station, 2, qx::charges::ReadBatchHeader(station).nextFree); });
+    return out;
+}
+
 void PatientData::Delete(long rec)
 {
     With([&] {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "charges/batch.h"
 #include "common/chain.h"
 #include "harness/harness.h"
 #include "patients/insured.h"
@@ -88,6 +89,11 @@ public:
     // Alphabetises as the alphabetised-list program does: every group file
     // and ":CONTROL" made anew from the master (WorkDate as its date).
     void Alphabetise();
+
+    // Appends records to a station's daily batch; reads a batch's records
+    // (2 to next free - 1) as posting does.
+    qx::charges::AppendedRecords AppendBatch(const std::string& station, const qx::charges::BatchAppend& r) const;
+    std::vector<qx::charges::PostingRecord> BatchRecords(const std::string& station) const;
 
     // Writes "*" into the record and appends it to ":DEL" (FREE := it when 0).
     void Delete(long rec);
