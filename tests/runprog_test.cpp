@@ -213,6 +213,28 @@ TEST_F(OnTerminal, CommandOfTheInterpreterGetsTheUserMode)
     EXPECT_TRUE(UserMode(p));
 }
 
+TEST_F(OnTerminal, ACommandAtTheSystemShellStartedOnF10GetsTheUserMode)
+{
+    // The shell is a program of the system started from the field: it finds
+    // raw mode, and still knows the terminal's own mode for the command.
+    inst.InstallProgram("QXSC");
+    qxt::Process p = Start("field", "/bin/sh");
+    ASSERT_TRUE(p.WaitForInput());
+    p.Press(qxt::Key::kF10);
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_TRUE(Raw(p));
+    p.Enter("stty -a > STTY.OUT 2>&1");
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_TRUE(Raw(p));
+    const std::string stty = inst.ReadFile("STTY.OUT").value_or("(none)");
+    for (const char* flag : {"icanon", "echo", "opost"}) EXPECT_TRUE(Shows(stty, flag)) << flag << "\n" << stty;
+    p.Enter();  // leaves the shell
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(UserMode(p));
+    EXPECT_EQ(inst.ReadFile("FIELDPROBE.OUT").value_or(""), "1|ENTER|Q\n");
+}
+
 TEST_F(OnTerminal, ModeIsRestoredWhenASignalEndsTheProgram)
 {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
