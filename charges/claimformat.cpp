@@ -2,8 +2,8 @@
 // writing share, the sections, the tail, and the billing run's probe.
 #include "charges/claimformat.h"
 
-#include "charges/replacing.h"
 #include "common/chain.h"
+#include "common/files.h"
 #include "common/recfile.h"
 #include "common/strings.h"
 
@@ -81,13 +81,19 @@ struct Reader {
     void Five(std::array<int, 5>& p) { ReadFields(no, "iiiii", {p[0], p[1], p[2], p[3], p[4]}, loc); }
 };
 
+// Builds the file's text, one item a line.
 struct Writer {
-    int no;
+    std::string& out;
     const Loc& loc;
-    void Int(int& x) { WriteLine(no, "i", {x}, loc); }
-    void Str(std::string& x) { WriteLine(no, "s", {x}, loc); }
-    void Pair(std::string& a, std::string& b) { WriteLine(no, "ss", {a, b}, loc); }
-    void Five(std::array<int, 5>& p) { WriteLine(no, "iiiii", {p[0], p[1], p[2], p[3], p[4]}, loc); }
+    void Line(std::string_view types, std::initializer_list<In> values)
+    {
+        out += EncodeFields(types, values, loc);
+        out += "\r\n";
+    }
+    void Int(int& x) { Line("i", {x}); }
+    void Str(std::string& x) { Line("s", {x}); }
+    void Pair(std::string& a, std::string& b) { Line("ss", {a, b}); }
+    void Five(std::array<int, 5>& p) { Line("iiiii", {p[0], p[1], p[2], p[3], p[4]}); }
 };
 
 // Reads the next item as text; false at the end of the file.
@@ -133,20 +139,21 @@ bool ReadFormat(std::string_view name, const ClaimType& type, ClaimFormat& out, 
 
 void WriteFormat(std::string_view name, const ClaimFormat& format, Loc loc)
 {
-    WriteReplacing(name, 0, [&](int no) {
-        ClaimFormat f = format;
-        Writer w{no, loc};
-        VisitParameters(f, w);
-        for (int s = 0; s < kSectionCount; ++s) {
-            for (std::string& line : f.sections[s]) w.Str(line);
-            WriteLine(no, "s", {kSectionEnds[s]}, loc);
-        }
-        w.Str(f.id);
-        WriteLine(no, "c", {"END"}, loc);
-        w.Str(f.menuName);
-        w.Str(f.programHeader);
-        PutByte(no, 26, loc);
-    }, loc);
+    ClaimFormat f = format;
+    std::string text;
+    Writer w{text, loc};
+    VisitParameters(f, w);
+    for (int s = 0; s < kSectionCount; ++s) {
+        for (std::string& line : f.sections[s]) w.Str(line);
+        w.Line("s", {kSectionEnds[s]});
+    }
+    w.Str(f.id);
+    w.Line("c", {"END"});
+    w.Str(f.menuName);
+    w.Str(f.programHeader);
+    text += '\x1a';
+    Statement(loc);
+    if (!ReplaceFile(HostPath(name), text)) Raise("DW", 0, loc);
 }
 
 FormatSummary ProbeFormat(const ClaimType& type, Loc loc)

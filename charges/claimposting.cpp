@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "charges/billing.h"
-#include "charges/replacing.h"
 #include "common/chain.h"
+#include "common/files.h"
 #include "common/recfile.h"
 #include "common/strings.h"
 #include "patients/files.h"
@@ -210,14 +210,10 @@ private:
         for (long k = 1; k <= codes_; ++k) ReadRawRecord(codesFile_->no(), k, raw[static_cast<std::size_t>(k - 1)]);
         codesFile_->Close();
         codesFile_.reset();
-        claims::WriteReplacing(name, 0, [&](int no) {
-            for (const std::string& r : raw) {
-                for (char ch : r) PutByte(no, static_cast<unsigned char>(ch));
-                PutByte(no, '\r');
-                PutByte(no, '\n');
-            }
-            PutByte(no, 26);
-        });
+        std::string text;
+        for (const std::string& r : raw) text += r + "\r\n";
+        text += '\x1a';
+        if (!ReplaceFile(HostPath(name), text)) Raise("DW");
     }
 
     // A resumed line whose append was broken off: the old end of the chain

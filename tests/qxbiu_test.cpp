@@ -2,6 +2,7 @@
 // printer chains it; the printers are recording doubles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,9 +221,13 @@ TEST(QxBiuInterrupted, ARerunAfterAKillAtAnyWriteGivesTheFilesOfAnUnbrokenRun)
     c.program = "QXBIU";
     c.opts = With(Block());
     c.fixture = [](qxt::Installation& inst) { Fixture(inst); };
+    // The files that count: not the doubles' recordings, nor the temporary
+    // file of a whole-file rewrite that was killed (a dot name beside it).
     auto data = [](qxt::Files f) {
-        for (auto it = f.begin(); it != f.end();)
-            it = it->first.rfind("RECORDED.", 0) == 0 ? f.erase(it) : std::next(it);
+        for (auto it = f.begin(); it != f.end();) {
+            const std::string name = std::filesystem::path(it->first).filename().string();
+            it = name.rfind("RECORDED.", 0) == 0 || name[0] == '.' ? f.erase(it) : std::next(it);
+        }
         return f;
     };
     const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
