@@ -18,6 +18,7 @@
 
 #include "common/console.h"
 #include "common/faults.h"
+#include "common/files.h"
 #include "common/runtime.h"
 #include "common/recfile.h"
 #include "common/session.h"
@@ -189,12 +190,40 @@ bool WriteCommonBlockFile(const std::string& path, const ChainCommon& b, std::st
     return static_cast<bool>(f);
 }
 
+namespace {
+
+// The most a block can take: every string item at the longest string value
+// and the keys read ahead. A source that holds more (a device, a huge file)
+// is no block; reading stops there.
+constexpr std::size_t kMaxBlockBytes = 64 * (kMaxString + 8);
+
+// Up to kMaxBlockBytes + 1 bytes from `fd`; false on a read error.
+bool ReadCapped(int fd, std::string& data)
+{
+    char buf[8192];
+    off_t off = 0;
+    while (data.size() <= kMaxBlockBytes) {
+        ssize_t n = ::pread(fd, buf, sizeof buf, off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+        off += n;
+    }
+    return data.size() <= kMaxBlockBytes;
+}
+
+}  // namespace
+
 bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, std::string* caller, std::string* missing)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return DecodeCommonBlock(data, b, caller, missing);
+    // A regular file only: a directory, a FIFO or a device is no block.
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    std::string data;
+    const bool ok = ReadCapped(fd, data);
+    ::close(fd);
+    return ok && DecodeCommonBlock(data, b, caller, missing);
 }
 
 bool LoadCommonBlockFromEnvironment()
@@ -207,16 +236,9 @@ bool LoadCommonBlockFromEnvironment()
     if (source.rfind("fd:", 0) == 0) {
         int fd = std::atoi(source.c_str() + 3);
         if (fd < 3) return false;
-        char buf[8192];
-        off_t off = 0;
-        for (;;) {
-            ssize_t n = ::pread(fd, buf, sizeof buf, off);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            data.append(buf, static_cast<std::size_t>(n));
-            off += n;
-        }
+        const bool read = ReadCapped(fd, data);
         ::close(fd);
+        if (!read) return false;
         std::string ahead;
         if (!DecodeCommonBlock(data, g_block, &g_chainedFrom, &g_missing, &ahead)) return false;
         for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)

@@ -215,7 +215,15 @@ bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
             Pause(scheme.endRounds);
             return false;
         }
-        FlushThroughDirectory(loc);
+        // A take that fails after our number was written (the flush file
+        // cannot be made, the disk is full) gives the lock back before the
+        // error goes on, unless this station held it already.
+        try {
+            FlushThroughDirectory(loc);
+        } catch (const RtError&) {
+            if (holder != station) TrapAny([&] { ReleaseLock(lockName); });
+            throw;
+        }
         if (ReadHolder(file, loc) == station) {
             NoteHeld(file);
             return true;

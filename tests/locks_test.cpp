@@ -2,6 +2,7 @@
 // LOCKPROBE in a scratch installation.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -164,6 +165,19 @@ TEST(Locks, SingleUserOpensNoLockFile)
     EXPECT_EQ(p.Output().find("WAITING"), std::string::npos);
     EXPECT_EQ(inst.Files("A"), (std::vector<std::string>{"DOCLOCK", "LOCKPROBE"}));
     EXPECT_EQ(inst.ReadFile("A:DOCLOCK"), LockRecord("2"));
+}
+
+// A take that fails after its record was written gives the lock back.
+TEST(Locks, ATakeThatFailsAfterWritingGivesTheLockBack)
+{
+    auto owner = WithProbe();
+    Installation& inst = *owner;
+    inst.WriteFile("A:PMSLOCK", LockRecord("0"));
+    ASSERT_EQ(::mkdir(inst.Path("A:DUMY3").c_str(), 0700), 0);  // the flush file cannot be made
+    auto p = inst.Start("LOCKPROBE", Station("3", {"take", ":PMSLOCK", "PATIENT FILES"}));
+    p.Wait();
+    EXPECT_EQ(p.Output().find("TAKEN 1"), std::string::npos) << p.Report();
+    EXPECT_EQ(inst.ReadFile("A:PMSLOCK"), LockRecord("0"));
 }
 
 TEST(Locks, MissingLockFileOnASharedInstallationIsAnOpenError)

@@ -2,6 +2,7 @@
 // under a program's name) chains the real QXTRAP, which shows the error,
 // logs it and goes back to a recording double of the selection list.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -183,6 +184,26 @@ TEST(ErrorReport, EndsWithAnEmptyBlock)
     ASSERT_TRUE(p.ExitsWith(3));
     EXPECT_FALSE(inst.Recorded("QXMSLT"));
     EXPECT_TRUE(inst.Exists(":ERRORLOG"));
+}
+
+// A block source that is no block (a directory, a device, a file far larger
+// than any block) is read no further than a block can be: the program runs
+// as without one.
+TEST(ErrorReport, ABlockSourceThatIsNoBlockIsPassedOver)
+{
+    Installation inst(std::vector<std::string>{"QXTRAP"});
+    const std::string huge = inst.Scratch() + "/huge";
+    inst.WriteFile(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), 1LL << 30), 0);
+    for (const std::string& source : {inst.Scratch(), std::string("/dev/zero"), huge}) {
+        SCOPED_TRACE(source);
+        RunOptions o;
+        o.env.emplace_back("QX_COMMON", source);
+        auto p = inst.Start("QXTRAP", o);
+        ASSERT_TRUE(p.WaitFor("Press RETURN to end:"));
+        p.Enter();
+        ASSERT_TRUE(p.ExitsWith(3));
+    }
 }
 
 TEST(ErrorReport, OnALeadInTerminalATerminalReceivesTheBytesAPipeDoes)
