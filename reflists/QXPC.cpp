@@ -110,7 +110,12 @@ std::vector<pc::ProcedureCode> ReadAllLists(int rec)
     return out;
 }
 
-int ChosenIndex() { return static_cast<int>(std::find(g_run.lists.begin(), g_run.lists.end(), g_run.list) - g_run.lists.begin()); }
+// The chosen list's place among the existing lists.
+std::size_t ChosenIndex()
+{
+    return static_cast<std::size_t>(std::find(g_run.lists.begin(), g_run.lists.end(), g_run.list) -
+                                    g_run.lists.begin());
+}
 
 // ---------------------------------------------------------------------------
 // View and Print.
@@ -119,8 +124,8 @@ int ChosenIndex() { return static_cast<int>(std::find(g_run.lists.begin(), g_run
 // charge at column 64.
 void ListLine(int rec, const pc::ProcedureCode& c)
 {
-    Print("  " + FormatUsing("####", {rec}) + ") " + c.Code + "   " + Left(c.TypeOfService + "  ", 2) + "   " +
-          c.Description + " ");
+    Print("  " + FormatUsing("####", {rec}) + ") " + ShownText(c.Code) + "   " +
+          ShownText(Left(c.TypeOfService + "  ", 2)) + "   " + ShownText(c.Description) + " ");
     Tab(64);
     PrintLine(pc::ChargeText(c.Charge));
 }
@@ -255,9 +260,9 @@ int ChargeRow(std::size_t i) { return kFirstChargeRow + 2 * static_cast<int>(i);
 void ShowEntry(const Entry& e)
 {
     ShowHeader();
-    PrintAt(kCodeRow, 1, "1)  Enter PROCEDURE CODE number: " + e.code.Code);
-    PrintAt(kServiceRow, 1, "2)  Enter type of service: " + e.code.TypeOfService);
-    PrintAt(kDescriptionRow, 1, "3)  Enter description: " + e.code.Description);
+    PrintAt(kCodeRow, 1, "1)  Enter PROCEDURE CODE number: " + ShownText(e.code.Code));
+    PrintAt(kServiceRow, 1, "2)  Enter type of service: " + ShownText(e.code.TypeOfService));
+    PrintAt(kDescriptionRow, 1, "3)  Enter description: " + ShownText(e.code.Description));
     for (std::size_t i = 0; i < g_run.lists.size(); ++i) {
         PrintAt(ChargeRow(i), 1,
                 Str(static_cast<int>(i) + 4) + ")  Insurance type:  " + pc::InsuranceTypeName(*g_run.lists[i]));
@@ -382,7 +387,7 @@ bool ChooseRecord(std::string_view deletedMessage, int& rec, std::vector<pc::Pro
         return false;
     }
     old = ReadAllLists(rec);
-    if (!old[static_cast<std::size_t>(ChosenIndex())].Live()) {
+    if (!old[ChosenIndex()].Live()) {
         Print(deletedMessage);
         Flush();
         Pause(3);
@@ -395,7 +400,7 @@ bool Confirm(int rec, const std::vector<pc::ProcedureCode>& old, std::string_vie
 {
     ShowHeader();
     PositionCursorAt(8, 0);
-    ListLine(rec, old[static_cast<std::size_t>(ChosenIndex())]);
+    ListLine(rec, old[ChosenIndex()]);
     return Ask(12, 5, question, 1) == "Y";
 }
 
