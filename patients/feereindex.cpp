@@ -220,8 +220,10 @@ struct PatientLock {
 void NoteChange(const std::vector<LogRecord>& group)
 {
     const std::string name = JournalFile();
+    // A journal is begun with the log; the boundary of group g stands at
+    // record g + 1.
     const bool fresh = !ReindexDue() || !FileExists(name);
-    const long groupsBefore = fresh ? 0 : static_cast<long>(ReadChangeLog().size() / group.size());
+    const long groupsBefore = ReindexDue() ? static_cast<long>(ReadChangeLog().size() / group.size()) : 0;
     {
         const int f = FreeFileNumber();
         if (fresh)
