@@ -106,6 +106,7 @@ TEST_F(QxpcTest, ChangesAndDeletesInEveryListAndLeavesThroughTheRebuild)
     ASSERT_TRUE(p.screen().Contains("Is this the one you wish to DELETE? ")) << p.Report();
     ASSERT_TRUE(Answer(p, "Y"));
     ASSERT_TRUE(inst.Exists("A:CHRVS")) << "the change log exists while a re-index is due";
+    EXPECT_EQ(inst.ReadFile("A:RVSLOCK"), qxt::FixedRecord("\"1\"", 10)) << "held for the whole run";
     Leave(p);
 
     EXPECT_EQ(inst.ReadFile("A:RVS"), Rec("\"99213\",\"OFFICE VISIT\",50,\"1\"") + Rec(kDeleted) + Rec(kStandard[2]));
@@ -329,6 +330,21 @@ TEST_F(QxpcTest, ALogThatDoesNotFitTheListsIsKeptAndNothingIsChanged)
     EXPECT_EQ(inst.ReadFile("A:CHRVS"), log);
     EXPECT_EQ(inst.ReadFile("A:RVS"), Records(kStandard, 60));
     EXPECT_EQ(inst.ReadFile("A:RVSM"), Records(kMedicare, 60));
+}
+
+TEST_F(QxpcTest, TheIndexRebuildIsHandedTheListWithItsLockHeld)
+{
+    inst.InstallDouble("QXSRTIDX");
+    qxt::Process p = Start();
+    ASSERT_TRUE(ToMenu(p));
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rebuild = inst.Recorded("QXSRTIDX");
+    ASSERT_TRUE(rebuild) << p.Report();
+    EXPECT_EQ(rebuild->caller, "QXPC");
+    EXPECT_EQ(rebuild->block.TransferCode, "PC");
+    EXPECT_EQ(inst.ReadFile("A:RVSLOCK"), qxt::FixedRecord("\"1\"", 10));
+    EXPECT_FALSE(inst.Exists("A:TRVS1"));
 }
 
 }  // namespace
