@@ -249,8 +249,11 @@ Appended AppendItems(PatientMaster& m, PmasHeader& h, const LedgerFiles& files, 
     out.first = placed.front().Link();
     out.last = placed.back().Link();
 
-    // The chain's real end, before anything is written.
-    PatientRecord patient = m.Read(owner, loc).record;
+    // The owner and the chain's real end, before anything is written.
+    if (owner < 2 || owner >= h.pmas) Raise("DC", m.no(), loc);
+    const PatientSlot slot = m.Read(owner, loc);
+    if (slot.deleted) Raise("DC", m.no(), loc);
+    PatientRecord patient = slot.record;
     std::optional<LedgerItem> last;
     if (!EndsChain(patient.ledgerTail)) {
         std::string damage;

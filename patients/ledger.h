@@ -195,7 +195,7 @@ struct Appended {
 // the patient record (re-read, only head and tail changed). A tail that
 // does not end the chain (an append broken off before the patient record
 // was written) is followed to the item that does. Raises "DC" when the
-// chain is damaged at its end, "ER" when a record number needs more than 6
+// owner is no live patient or the chain is damaged at its end, "ER" when a record number needs more than 6
 // digits; nothing is written then.
 Appended AppendItems(PatientMaster& m, PmasHeader& h, const LedgerFiles& files, long owner,
                      std::vector<ItemData> items, Loc loc = Loc::current());

@@ -165,7 +165,8 @@ struct NameSearch::State {
     {
         if (rec < 2 || rec >= header.pmas || rec == exclude || seen.count(rec)) return false;
         // The name is checked on the stored text; only a match is split.
-        text = master.ReadText(rec, loc);
+        // A record the master does not hold (a header ahead of the file) is no match.
+        if (!TrapFile(master.no(), [&] { text = master.ReadText(rec, loc); })) return false;
         if (text == kDeletedText || !StartsWithKey(std::string_view(text).substr(0, 20), key)) return false;
         if (out) *out = PatientRecord::FromText(text);
         return true;

@@ -157,6 +157,23 @@ TEST(Ledger, TheWalkEndsAtEndAndReportsADamagedChain)
     }
 }
 
+TEST(Ledger, NoItemIsAppendedForADeletedPatient)
+{
+    qxt::Installation inst(std::vector<std::string>{});
+    PatientData data(inst);
+    const long p = data.Add({.name = "GONE, A"});
+    data.Delete(p);
+    const qxt::Files before = qxt::Snapshot(inst);
+    std::string code;
+    data.With([&] {
+        pt::PatientMaster m;
+        pt::PmasHeader h = m.ReadHeader();
+        code = qx::TrapAny([&] { pt::AppendItems(m, h, pt::LedgerFiles(), p, {Payment()}); });
+    });
+    EXPECT_EQ(code, "DC");
+    EXPECT_EQ(qxt::FileDifferences(before, qxt::Snapshot(inst)), "");
+}
+
 TEST(Ledger, PaymentKinds)
 {
     const struct {
