@@ -153,8 +153,8 @@ void RequireCommonBlock(std::string_view what)
 
 void SayHowWorkIsStarted(std::string_view what)
 {
-    PrintLine(g_name + " is " + std::string(what) + ", not started by hand:");
-    PrintLine(std::string(kStartOfWorkHint) + ".");
+    PrintLine(g_name + " is " + std::string(what) + ".");
+    PrintLine("It is not started by hand: " + std::string(kStartOfWorkHint) + ".");
     End(1);
 }
 

@@ -136,8 +136,8 @@ void StartUp()
 {
     // The menu shows and checks the terminal, its user's codes and the
     // installation's drives and strings: QXSTART gathers them.
-    qx::RequireCommonBlock("the selection list of a terminal's work, started with the terminal's "
-                           "settings that QXSTART gathers");
+    qx::RequireCommonBlock("the selection list of a terminal's work: it needs the terminal's "
+                           "settings, which QXSTART gathers");
     qx::ChainCommon& b = Block();
     b.TransferInt4 = 0;
     b.CurrentPatient.clear();
