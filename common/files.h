@@ -25,9 +25,11 @@ namespace qx {
 
 // Data and work files are the practice's: owner and group only (the staff
 // share an installation through its group). Drive directories likewise.
-// Every file the system creates asks for these bits (the umask applies).
+// Every file the system creates asks for these bits (under kPracticeUmask).
 inline constexpr mode_t kDataFileMode = 0660;
 inline constexpr mode_t kDriveDirectoryMode = 0770;
+// The umask every program works under: the modes above as they stand.
+inline constexpr mode_t kPracticeUmask = 007;
 // A file that holds a secret (the caller state with the security code).
 inline constexpr mode_t kPrivateFileMode = 0600;
 

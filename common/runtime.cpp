@@ -2,6 +2,8 @@
 // the error-report program.
 #include "common/runtime.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
 #include "common/screen.h"
@@ -81,6 +84,9 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
         g_tail += argv[i];
     }
     SetStatementLine(0);
+    // The files the system makes are the practice's: its staff share them
+    // through the installation's group, nobody else may read them.
+    ::umask(kPracticeUmask);
     LoadCommonBlockFromEnvironment();
     AdoptSessionFromEnvironment();
     SetStation(ValInt(Block().TerminalNumber));

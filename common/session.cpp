@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/chain.h"
+#include "common/files.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 
@@ -63,9 +64,7 @@ SessionStart BeginSession(int station, std::string* error)
 {
     if (g_fd >= 0 && g_station == station) return SessionStart::kStarted;
     const std::string path = SessionPath();
-    const int fd = path.empty() ? -1
-                                : ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                                         kDataFileMode);
+    const int fd = path.empty() ? -1 : CreateRegularFile(path, O_RDWR, false);
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (error) *error = fd < 0 ? std::strerror(errno) : "not a regular file";
@@ -91,7 +90,7 @@ bool StationLive(int station)
 {
     if (station < 1) return false;
     const std::string path = SessionPath();
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = path.empty() ? -1 : OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;  // no file: no session was ever begun
     struct flock l = StationRange(station, F_WRLCK);
     // A lock of this process's own session does not show here: the question

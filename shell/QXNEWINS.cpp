@@ -25,6 +25,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -68,7 +69,7 @@ void MakeDriveDirectories(const qx::SysParams& p)
         }
         const std::string d = qx::UCase(drive);
         if (qx::DriveDirectoryExists(d)) continue;
-        if (::mkdir(d.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdir(d.c_str(), qx::kDriveDirectoryMode) != 0 && errno != EEXIST) {
             qx::PrintLine("Cannot make the directory " + d + " of drive " + d + ": " +
                           std::strerror(errno));
             qx::End(1);

@@ -18,6 +18,7 @@
 #include "common/strings.h"
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
+#include "shell/privacy.h"
 #include "shell/settings.h"
 #include "shell/sysparam.h"
 
@@ -82,11 +83,14 @@ int main(int argc, char** argv)
                        " in the installation directory");
 
         const qx::SettingsReport settings = qx::ReadInstallationSettings();
-        for (const std::string& problem : settings.problems) qx::PrintLine(problem);
+        std::vector<std::string> problems = settings.problems;
+        // Patient data is the practice's: others reading it are told of.
+        for (const std::string& w : qx::PrivacyWarnings(p)) problems.push_back(w);
+        for (const std::string& problem : problems) qx::PrintLine(problem);
         if (settings.refused) Refuse("QXSTART does not start until SETTINGS is private");
         // The selection list clears the screen: the user reads what was
         // refused (and replaced by its default) before it comes up.
-        if (!settings.problems.empty()) qx::InputLine("Press RETURN to continue");
+        if (!problems.empty()) qx::InputLine("Press RETURN to continue");
         const qx::InstallationSettings& s = settings.settings;
         // A single-user installation (Terminals=1) takes no locks: a second
         // station working beside terminal 1 would change files unguarded.

@@ -217,6 +217,13 @@ TEST(QxReset, ADriveThatCannotBeWrittenIsNamedAndNothingIsChanged)
         }
         o.args.insert(o.args.end(), c.args.begin(), c.args.end());
         qxt::Process p = inst.Start(c.program, o);
+        if (root && std::string(c.program) == "QXSTART") {
+            // "nobody" reaches the installation as any user could: the start
+            // of work warns of that first.
+            ASSERT_TRUE(p.WaitFor("Press RETURN to continue"));
+            EXPECT_TRUE(p.screen().Contains("every user of this computer can open the installation directory"));
+            p.Enter();
+        }
         ASSERT_TRUE(p.ExitsWith(1)) << p.Report();
         EXPECT_TRUE(p.screen().Contains(c.message)) << p.Report();
         EXPECT_FALSE(inst.Recorded("QXMSLT"));

@@ -41,6 +41,12 @@ void WriteSettings(const Installation& inst, const std::string& text, mode_t mod
 
 constexpr auto Records = qxt::FixedRecords;
 
+unsigned Mode(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 struct StartInstallation {
     Installation inst{std::vector<std::string>{"QXSTART", "QXNEWINS"}};
     StartInstallation() { inst.InstallDouble("QXMSLT"); }
@@ -317,6 +323,26 @@ TEST(QxStart, ProgramsStartedByHandSayHowWorkIsStarted)
     EXPECT_TRUE(menu.screen().Contains("QXMSLT is the selection list of a terminal's work")) << menu.Report();
 }
 
+// Data others can read is told of before the work starts.
+TEST(QxStart, WarnsOfDataOthersCanRead)
+{
+    StartInstallation s;
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    ASSERT_EQ(::chmod(s.inst.Path("B:DOCTORS").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(s.inst.Path("C:").c_str(), 0775), 0);
+    qxt::Process p = s.Start({"1"});
+    ASSERT_TRUE(p.WaitFor("Press RETURN to continue"));
+    EXPECT_TRUE(p.screen().Contains("WARNING: every user of this computer can read 1 data file: B:DOCTORS"))
+        << p.Report();
+    EXPECT_TRUE(p.screen().Contains("WARNING: every user of this computer can open the directory of drive C"));
+    EXPECT_FALSE(p.screen().Contains("installation directory"));
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_TRUE(s.inst.Recorded("QXMSLT"));
+    EXPECT_EQ(Mode(s.inst.Path("B:SESSIONS")), 0660u);
+}
+
 TEST(QxStart, ChainedWithAFilledBlockOnlyChainsTheSelectionList)
 {
     StartInstallation s;
@@ -338,10 +364,15 @@ TEST(QxNewIns, MakesTheMissingFilesThenTheStartReachesTheSelectionList)
     p.drives[qx::kPatientFileDrive] = "G";  // a drive whose directory is missing
     WriteSyspar(s.inst, p);
     WriteSettings(s.inst, "Terminals=3\nWorkDate=070426\n");
+    const mode_t umask = ::umask(022);  // a user's usual umask
     qxt::Process n = s.inst.Start("QXNEWINS");
+    ::umask(umask);
     ASSERT_TRUE(n.ExitsWith(0));
     EXPECT_TRUE(n.screen().Contains("Done.")) << n.Report();
     EXPECT_TRUE(s.inst.Exists("G:")) << "the directory of drive G";
+    // The practice's own: the owner and the group, whatever the user's umask.
+    EXPECT_EQ(Mode(s.inst.Path("G:")), 0770u);
+    for (const char* f : {"B:NOTES", "B:DOCTORS", "B:LKFILE", "B:ZIPINDX"}) EXPECT_EQ(Mode(s.inst.Path(f)), 0660u) << f;
 
     qx::notes::BillingRun run;
     qx::notes::Counts counts;

@@ -36,7 +36,11 @@ for p in QXINIT QXNEWINS QXSTART QXMSLT QXDI QXRESET; do
     fi
 done
 
+# The practice's files are its own: nobody outside the owner's group reads
+# them (a demo made before this rule is made private too).
+umask 007
 mkdir -p "$demo/A"
+chmod -R o-rwx "$demo"
 cd "$demo"
 
 # The program drive: every built program, linked afresh each time.

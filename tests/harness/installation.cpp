@@ -167,6 +167,9 @@ Installation::Installation(const std::vector<std::string>& programs)
                                  std::strerror(errno));
     root_ = tmpl;
     dir_ = root_ + "/inst";
+    // As a practice keeps an installation: the owner's and the group's only
+    // (the files the test writes as well), which the start of work checks.
+    ::umask(007);
     fs::create_directory(dir_);
     for (char d = 'A'; d <= 'F'; ++d) fs::create_directory(dir_ + "/" + d);
     for (const auto& p : programs) InstallProgram(p);
