@@ -129,9 +129,12 @@ bool ReadFormat(std::string_view name, const ClaimType& type, ClaimFormat& out, 
     std::string end;
     r.Str(end);
     if (!NextItem(file.no(), f.menuName, loc) || !NextItem(file.no(), f.programHeader, loc)) {
-        f.menuName = type.name;
-        f.programHeader = DefaultProgramHeader(type);
+        f.menuName.clear();
+        f.programHeader.clear();
     }
+    // A name left empty is the type's own.
+    if (Trim(f.menuName).empty()) f.menuName = type.name;
+    if (Trim(f.programHeader).empty()) f.programHeader = DefaultProgramHeader(type);
     file.Close(loc);
     out = std::move(f);
     return true;
@@ -171,8 +174,8 @@ FormatSummary ProbeFormat(const ClaimType& type, Loc loc)
             s.lastLayoutLine = previous;
             std::string menu, header;
             if (NextItem(file.no(), menu, loc) && NextItem(file.no(), header, loc)) {
-                s.menuName = menu;
-                s.programHeader = header;
+                if (!Trim(menu).empty()) s.menuName = menu;
+                if (!Trim(header).empty()) s.programHeader = header;
             }
             break;
         }

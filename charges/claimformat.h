@@ -123,8 +123,8 @@ inline constexpr std::array<std::string_view, kMark344Count> kConvertedMarks344{
     "X", "       X", "X", "      X", "X", "      X", "            X"};
 
 // Reads the format file `name` whole; false (and `f` untouched) when there
-// is no such file. A file without the two lines after "END" gets the type's
-// defaults for them. A damaged file raises the record layer's error.
+// is no such file. A file without the two lines after "END" (or with them
+// empty) gets the type's defaults for them. A damaged file raises the record layer's error.
 bool ReadFormat(std::string_view name, const ClaimType& type, ClaimFormat& f,
                 Loc loc = Loc::current());
 // Writes the format to a new file that then replaces `name`, so no reader

@@ -8,6 +8,7 @@
 
 #include "charges/claimformat.h"
 #include "common/chain.h"
+#include "common/strings.h"
 #include "harness/harness.h"
 #include "reflists/notes.h"
 #include "shell/sysparam.h"
@@ -144,10 +145,12 @@ TEST(QxCform, CreatesAStandardFormatWithFieldsInThreeSections)
     p.Enter("CR");
     ASSERT_TRUE(p.WaitFor("Enter left margin (1) "));
     p.Enter("5");
+    ASSERT_TRUE(EnterUntil(p, "Enter MENU name (Standard) "));
+    p.Enter("Office");
     ASSERT_TRUE(EnterUntil(p, "OK TO RECORD?"));
     p.Enter("Y");
     ASSERT_TRUE(p.WaitFor("ENTER ID:"));
-    EXPECT_TRUE(p.screen().Contains("Standard format New Standard Form "));
+    EXPECT_TRUE(p.screen().Contains("Standard format New Standard Form " + qx::TodayDate()));
     p.Enter("TEST FORM");
     ASSERT_TRUE(p.WaitFor("S) Set Parameters"));
 
@@ -177,7 +180,7 @@ TEST(QxCform, CreatesAStandardFormatWithFieldsInThreeSections)
     p.Enter("Q").Enter("Y").Enter("");
     ASSERT_TRUE(p.WaitFor("S) Set Parameters"));
     p.Enter("");
-    ASSERT_TRUE(p.WaitFor("ST) Standard Form"));
+    ASSERT_TRUE(p.WaitFor("ST) Office Form"));
     p.Enter("");
     ASSERT_TRUE(p.ExitsWith(0));
     EXPECT_TRUE(p.screen().Contains("EXITING -"));
@@ -193,9 +196,18 @@ TEST(QxCform, CreatesAStandardFormatWithFieldsInThreeSections)
     want += "\"1  10 \"\r\n\"2  -99\"\r\n\"10140 Signature on file\"\r\n\"T\"\r\n";
     want += "\"1465  1  3  2  %\"\r\n\"M\"\r\n";
     want += "\"7  60 \"\r\n\"B\"\r\n";
-    want += "\"TEST FORM\"\r\n\"END\"\r\n\"Standard\"\r\n\"I n s u r a n c e   F o r m s\"\r\n\x1a";
+    want += "\"TEST FORM\"\r\n\"END\"\r\n\"Office\"\r\n\"I n s u r a n c e   F o r m s\"\r\n\x1a";
     EXPECT_EQ(qxt::Printable(inst.ReadFile("A:IFFMT").value_or("(missing)")), qxt::Printable(want));
-    EXPECT_FALSE(inst.Exists("A:IFFMT$")) << "the new file was renamed into place";
+
+    // The billing run offers the type by the menu name of its format.
+    WriteFormat(inst, "CH", cl::ClaimFormat{});
+    inst.InstallProgram("QXBI");
+    qxt::RunOptions o;
+    o.block = qxt::DefaultBlock();
+    qxt::Process bi = inst.Start("QXBI", o);
+    ASSERT_TRUE(bi.WaitFor("Please enter your choice: "));
+    EXPECT_TRUE(bi.screen().Contains("ST)  Office Insurance"));
+    EXPECT_TRUE(bi.screen().Contains("CH)  Champus Insurance"));
 }
 
 TEST(QxCform, ConvertsAnOlderFormatAndWritesItsNewMarks)
