@@ -138,6 +138,12 @@ void AppendGroupLine(const PatientRecord& r, long patient, Loc loc)
     CloseFile(no, loc);
 }
 
+void AddGroupLineIfCovered(const PatientRecord& r, long rec, Loc loc)
+{
+    const std::optional<ControlFile> control = ReadControl(loc);
+    if (control && NeedsGroupLine(rec, control->Covered())) AppendGroupLine(r, PatientOfRecord(rec), loc);
+}
+
 // ---------------------------------------------------------------------------
 // The search
 // ---------------------------------------------------------------------------

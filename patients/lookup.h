@@ -60,6 +60,11 @@ std::string GroupLine(const PatientRecord& r, long patient);
 // Appends the patient's line at the end of its group file (a name in no
 // group: nothing). For a patient recorded at a number the lists cover.
 void AppendGroupLine(const PatientRecord& r, long patient, Loc loc = Loc::current());
+// The step a registration takes after writing the patient at `rec`: its
+// group line when the lists cover that number (a reused number, or a
+// special number into an old slot); nothing without ":CONTROL". Above the
+// covered count the master scan finds the patient.
+void AddGroupLineIfCovered(const PatientRecord& r, long rec, Loc loc = Loc::current());
 
 // A match: the patient number, the display text (name, two blanks, birth
 // date as mm/dd/yy: 30 characters) and the doctor.

@@ -141,8 +141,7 @@ long PatientData::Add(const PatientSpec& s)
         m.Write(rec, r);
         m.WriteHeader(h);
         pt::FinishAllocation(a);
-        const std::optional<pt::ControlFile> control = pt::ReadControl();
-        if (control && pt::NeedsGroupLine(rec, control->Covered())) pt::AppendGroupLine(r, pt::PatientOfRecord(rec));
+        pt::AddGroupLineIfCovered(r, rec);
         pt::WriteCompanionRecords(pt::PatientOfRecord(rec), s.feeSchedule, s.balanceDate.empty() ? 0 : s.balance);
     });
     return rec;
