@@ -145,7 +145,8 @@ void Program::ShowList(bool pauseAtEnd)
             ClearScreen();
             lines = 0;
         }
-        PrintLine(Line(d));
+        PrintStored(Line(d));
+        NewLine();
         ++lines;
     }
     if (!live_.empty()) PrintLine("End of List");
@@ -227,7 +228,7 @@ void Program::Add()
         PositionCursorAt(Cursor().row + 1, 10);
         const std::string instructions = AskText("Enter Instructions: ");
         PositionCursorAt(14, 10);
-        Print(name + "    " + instructions);
+        PrintStored(name + "    " + instructions);
         PositionCursorAt(16, 10);
         const std::string yn = UCase(Trim(EnterField("Is this correct?", 1).text));
         if (yn != "Y") continue;
@@ -269,7 +270,7 @@ void Program::Delete()
         const Drug d = *Find(n);
         ClearScreen();
         PositionCursorAt(8, 10);
-        Print(Line(d));
+        PrintStored(Line(d));
         PositionCursorAt(10, 10);
         if (UCase(Trim(EnterField("Is this the one you wish to DELETE? ", 1).text)) != "Y") continue;
         PositionCursorAt(12, 10);
@@ -325,7 +326,8 @@ void Program::Labels()
         if (a.empty()) return;
         if (!WholeNumberAnswer(a, n) || !(drug = Find(n))) continue;
         NewLine();
-        PrintLine(Line(*drug));
+        PrintStored(Line(*drug));
+        NewLine();
         if (UCase(Trim(EnterField("Is this the correct drug? ", 1).text)) != "Y") drug = nullptr;
     }
     long rows = 0;

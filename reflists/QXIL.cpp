@@ -99,13 +99,13 @@ void Program::ShowCompany(const IndexPlace& p, int row)
     InsuranceCompany c;
     if (!ReadCompany(p.Entry.DataRecord, c)) return;
     PositionCursorAt(row, 1);
-    Print(FormatUsing("####\\) &", {p.Entry.DataRecord, c.Heading}));
+    PrintStored(FormatUsing("####\\) &", {p.Entry.DataRecord, c.Heading}));
     PositionCursorAt(row, 36);
-    Print(c.Address);
+    PrintStored(c.Address);
     PositionCursorAt(row + 1, 7);
-    Print(InsuranceCityLine(c.Zip));
+    PrintStored(InsuranceCityLine(c.Zip));
     PositionCursorAt(row + 1, 50);
-    Print(c.PayorId);
+    PrintStored(c.PayorId);
 }
 
 int Program::Listing(Purpose why, int& pageStart)
@@ -148,7 +148,7 @@ std::string Program::AskZip(const std::string& old, bool change)
         }
         if (z.Found() && z.Record > 0) {
             PositionCursorAtAndClearLine(11, 40);
-            Print(z.CityLine);
+            PrintStored(z.CityLine);
             return Str(z.Record);
         }
     }
@@ -213,13 +213,13 @@ bool Program::Edit(InsuranceCompany& c, int self, bool change)
         c.PayorId = payor;
 
         PositionCursorAt(16, 10);
-        Print(c.Heading);
+        PrintStored(c.Heading);
         PositionCursorAt(17, 10);
-        Print(c.Address);
+        PrintStored(c.Address);
         PositionCursorAt(18, 10);
-        Print(c.Zip.empty() ? std::string("-- MISSING ZIP CODE --") : InsuranceCityLine(c.Zip));
+        PrintStored(c.Zip.empty() ? std::string("-- MISSING ZIP CODE --") : InsuranceCityLine(c.Zip));
         PositionCursorAt(19, 10);
-        Print(approved ? Mid(payor, 1, 5) + " " + Mid(payor, 6, 4) + " " + Mid(payor, 10, 4) : payor);
+        PrintStored(approved ? Mid(payor, 1, 5) + " " + Mid(payor, 6, 4) + " " + Mid(payor, 10, 4) : payor);
         for (;;) {
             PositionCursorAtAndClearLine(21, 10);
             const std::string yn = UCase(Trim(EnterFieldWithHelp("Is this correct?", 1)));
@@ -281,16 +281,16 @@ void Program::ChangeOrDelete(Purpose why)
         }
         ShowTitle();
         PositionCursorAt(5, 10);
-        Print(c.Heading);
+        PrintStored(c.Heading);
         PositionCursorAt(6, 10);
-        Print(c.Address);
+        PrintStored(c.Address);
         PositionCursorAt(7, 10);
-        Print(InsuranceCityLine(c.Zip));
+        PrintStored(InsuranceCityLine(c.Zip));
         PositionCursorAt(8, 10);
-        Print(c.PayorId);
+        PrintStored(c.PayorId);
         if (!change && Protected(c.Code())) {
             PositionCursorAt(10, 10);
-            Print("Sorry, Insurance Code " + c.Code() + " cannot be deleted.");
+            PrintStored("Sorry, Insurance Code " + c.Code() + " cannot be deleted.");
             PositionCursorAt(12, 10);
             if (Trim(EnterFieldWithHelp("Press RETURN when ready:", 8)) != "OVERRIDE") continue;
         }

@@ -147,7 +147,8 @@ std::string AskZip()
         }
         if (z.Found() && z.Record > 0) {
             StartLine();
-            PrintLine(z.CityLine);
+            PrintStored(z.CityLine);
+            NewLine();
             return Str(z.Record);
         }
     }
@@ -194,10 +195,11 @@ InsuranceName RecordNewInsuranceCompany(std::string_view code, int firstRow)
         }
         c.Heading = InsuranceHeading(padded, approved, name);
         StartLine();
-        PrintLine(c.Heading);
-        PrintLine(c.Address);
-        PrintLine(c.Zip.empty() ? std::string() : InsuranceCityLine(c.Zip));
-        PrintLine(c.PayorId);
+        for (const std::string& line :
+             {c.Heading, c.Address, c.Zip.empty() ? std::string() : InsuranceCityLine(c.Zip), c.PayorId}) {
+            PrintStored(line);
+            NewLine();
+        }
         if (UCase(Trim(EnterFieldWithHelp("Is this correct? ", 1))) != "Y") continue;
 
         if (!AcquireLock(kInsuranceLock, kInsuranceGroup)) return {};

@@ -146,7 +146,7 @@ int Program::Listing(Purpose why, int& pageStart)
     how.Show = [this](const IndexPlace& p, int row) {
         CodeRecord r;
         PositionCursorAt(row, 1);
-        if (ReadListed(p.Entry.DataRecord, r)) Print(Line(p.Entry.DataRecord, r));
+        if (ReadListed(p.Entry.DataRecord, r)) PrintStored(Line(p.Entry.DataRecord, r));
     };
     how.Exists = [this](long n) { return ValidIndexNumber(n); };
     return ShowListing(index_, how, pageStart);
@@ -196,7 +196,7 @@ bool Program::EditRecord(CodeRecord& r, int self)
         r.Code = code;
         r.Text = text;
         PositionCursorAt(11, 10);
-        Print(code + "    " + Left(text + std::string(static_cast<std::size_t>(row_.TextWidth), ' '),
+        PrintStored(code + "    " + Left(text + std::string(static_cast<std::size_t>(row_.TextWidth), ' '),
                                    row_.TextWidth));
         for (;;) {
             PositionCursorAtAndClearLine(13, 10);
@@ -263,7 +263,7 @@ void Program::ChangeOrDelete(Purpose why)
         }
         ShowTitle();
         PositionCursorAt(6, 10);
-        Print(r.Code + "    " + r.Text);
+        PrintStored(r.Code + "    " + r.Text);
         PositionCursorAt(8, 10);
         if (UCase(Answer(change ? "Is this the one you wish to CHANGE? "
                                 : "Is this the one you wish to DELETE? ",
