@@ -1,20 +1,26 @@
 // Console output (screen or printer channel) and line and key input.
 #include "common/console.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/chain.h"
 #include "common/codepage.h"
 #include "common/fieldedit.h"
 #include "common/keys.h"
+#include "common/files.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
+#include "common/screen.h"
 #include "common/shadow.h"
 #include "common/strings.h"
 #include "common/terminal.h"
@@ -32,8 +38,6 @@ struct Channel {
 Channel g_screen;
 Channel g_printer;
 bool g_printerOn = false;
-std::FILE* g_printerFile = nullptr;
-bool g_printerIsPipe = false;
 int g_pendingExtended = -1;
 
 Channel& Current() { return g_printerOn ? g_printer : g_screen; }
@@ -65,23 +69,58 @@ void WithoutSigpipe(F&& f)
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void OpenPrinter()
+// The printer: QX_PRINTER names a file, or "|command" for a command that
+// takes the output on its standard input; by default the file "PRINTER" +
+// station in the installation directory.
+std::string PrinterTarget()
 {
-    if (g_printerFile) return;
     const char* setting = std::getenv("QX_PRINTER");
     std::string target = setting && *setting ? setting : "";
-    if (!target.empty() && target[0] == '|') {
-        Flush();
-        // "e": close-on-exec, so a program started meanwhile does not hold
-        // the printer open.
-        g_printerFile = ::popen(target.c_str() + 1, "we");
-        g_printerIsPipe = g_printerFile != nullptr;
-    } else {
-        if (target.empty()) target = "PRINTER" + std::to_string(Station() > 0 ? Station() : 1);
-        g_printerFile = std::fopen(target.c_str(), "abe");
-        g_printerIsPipe = false;
-    }
+    if (target.empty()) target = "PRINTER" + std::to_string(Station() > 0 ? Station() : 1);
+    return target;
 }
+
+// Writes one print job whole to the printer. False, with what went wrong in
+// `why` (the printer's name, a line end, the fault), when the printer could not take all of it: a file that cannot be
+// opened or written (a missing directory, a directory, a full disk), a
+// command that cannot be started, stops reading or ends with a failure.
+bool DeliverJob(const std::string& job, std::string& why)
+{
+    const std::string target = PrinterTarget();
+    if (target[0] == '|') {
+        std::FILE* f = ::popen(target.c_str() + 1, "we");  // "e": not held open by a child
+        if (!f) {
+            why = "the printer command " + target.substr(1) + "\ncannot be started";
+            return false;
+        }
+        bool written = true;
+        int status = -1;
+        WithoutSigpipe([&] {
+            written = std::fwrite(job.data(), 1, job.size(), f) == job.size() && std::fflush(f) == 0;
+            status = ::pclose(f);
+        });
+        if (!written || status != 0) {
+            why = "the printer command " + target.substr(1) +
+                  (written ? "\nended with a failure" : "\ndid not take the output");
+            return false;
+        }
+        return true;
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kDataFileMode);
+    bool ok = fd >= 0;
+    for (std::size_t off = 0; ok && off < job.size();) {
+        const ssize_t n = ::write(fd, job.data() + off, job.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else off += static_cast<std::size_t>(n);
+    }
+    const int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) ok = false;
+    if (!ok) why = "the printer " + target + "\ncannot be written: " + std::strerror(err);
+    return ok;
+}
+
+std::string g_printJob;  // what was printed since PrinterOn, delivered at PrinterOff
 
 // True when the printer takes UTF-8 (QX_PRINTER_CHARSET=UTF-8); else it
 // gets the PC codes as they are.
@@ -138,17 +177,7 @@ void Flush()
         g_screen.pending.clear();
     }
     if (!g_printer.pending.empty()) {
-        OpenPrinter();
-        if (g_printerFile) {
-            auto write = [] {
-                std::fwrite(g_printer.pending.data(), 1, g_printer.pending.size(), g_printerFile);
-                std::fflush(g_printerFile);
-            };
-            if (g_printerIsPipe)
-                WithoutSigpipe(write);
-            else
-                write();
-        }
+        g_printJob += g_printer.pending;
         g_printer.pending.clear();
     }
 }
@@ -205,7 +234,6 @@ void PrintUsing(std::string_view mask, std::initializer_list<In> values, Loc loc
 void PrinterOn()
 {
     Flush();
-    OpenPrinter();
     g_printerOn = true;
 }
 
@@ -213,13 +241,15 @@ void PrinterOff()
 {
     Flush();
     g_printerOn = false;
-    if (g_printerFile) {
-        if (g_printerIsPipe)
-            WithoutSigpipe([] { ::pclose(g_printerFile); });
-        else
-            std::fclose(g_printerFile);
-        g_printerFile = nullptr;
-    }
+    // The job goes to the printer whole. Output the printer cannot take is
+    // never dropped unsaid: the printer-ready dialogue says what went wrong,
+    // RETURN tries again, X gives the job up.
+    std::string job = std::move(g_printJob);
+    g_printJob.clear();
+    if (job.empty()) return;
+    std::string why;
+    while (!DeliverJob(job, why))
+        if (!AskToRetryPrinting(why)) break;
 }
 
 bool PrinterIsOn() { return g_printerOn; }

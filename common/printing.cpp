@@ -1,6 +1,8 @@
 // The printer-ready prompt and the page header of printed lists.
 #include "common/printing.h"
 
+#include <algorithm>
+
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/numfmt.h"
@@ -17,6 +19,24 @@ std::string AskPrinterReady(std::string_view notice)
     Print("T u r n   p r i n t e r   o n .");
     PositionCursorAt(13, 12);
     return InputLine("P r e s s   R E T U R N   w h e n   r e a d y   (X to Exit) :  ");
+}
+
+bool AskToRetryPrinting(std::string_view why)
+{
+    ClearScreen();
+    PositionCursorAt(4, 19);
+    Print("T H E   P R I N T E R   D I D   N O T   P R I N T .");
+    // The printer's name, then what went wrong.
+    const std::size_t nl = why.find('\n');
+    PositionCursorAt(6, 19);
+    PrintStored(why.substr(0, std::min<std::size_t>(nl, 60)));
+    if (nl != std::string_view::npos) {
+        PositionCursorAt(7, 19);
+        PrintStored(why.substr(nl + 1, 60));
+    }
+    const std::string answer = UCase(Trim(AskPrinterReady()));
+    ClearScreen();
+    return answer.empty() || answer[0] != 'X';
 }
 
 void PrintListPageHeader(int page, std::string_view firstLine, std::string_view title,

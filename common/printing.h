@@ -9,6 +9,11 @@ namespace qx {
 // the RETURN prompt; returns the answer (callers cancel on "X").
 std::string AskPrinterReady(std::string_view notice = "P l a c e   p a p e r   i n   p r i n t e r .");
 
+// After a print job the printer could not take (`why` says what went
+// wrong): the dialogue's texts on the screen with the reason; true when the
+// user pressed RETURN to try again, false on "X" (the job is given up).
+bool AskToRetryPrinting(std::string_view why);
+
 // Page header of a printed list: form feed from page 2 on, the list's first
 // line, the spaced title at column 25 with the date at column 70, its rule,
 // the page number, and the column heading between rules of "=".

@@ -282,6 +282,7 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
          {"B:DOCTORS holds no record of doctor 1: run QXNEWINS"}},
         {"settings readable by others", {"1"}, true, true, "SecurityCode=X\n", 0644,
          {"QXSTART does not start until SETTINGS is private", "be private (chmod 600 SETTINGS)"}},
+        {"settings a FIFO", {"1"}, true, true, "", 0600, {"SETTINGS: not a regular file"}},
         {"station beyond the terminals", {"3"}, true, true, "Terminals=2\n", 0600,
          {"Terminal 3 is above the number of terminals of SETTINGS (Terminals=2)"}},
         {"a second station on a single-user installation", {"2"}, true, true, "Terminals=1\n", 0600,
@@ -298,6 +299,9 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
         if (c.files) WritePracticeFiles(s.inst);
         if (c.what == "doctor file emptied") s.inst.WriteFile("B:DOCTORS", "\"DR ONE\",\"\"");
         if (!c.settings.empty()) WriteSettings(s.inst, c.settings, c.mode);
+        if (c.what == "settings a FIFO") {
+            ASSERT_EQ(::mkfifo(s.inst.Path("SETTINGS").c_str(), 0600), 0);
+        }
         qxt::Process p = s.Start(c.args);
         ASSERT_TRUE(p.ExitsWith(1));
         for (const std::string& m : c.messages) EXPECT_TRUE(p.screen().Contains(m)) << p.Report();

@@ -1,6 +1,7 @@
 // The run-time layer as programs meet it: error reports, the hand-over of an
 // error to the error report, line input, end of input, the printer channel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "harness/harness.h"
 
@@ -172,15 +173,52 @@ TEST(Runtime, NonBlockingInputIsWaitedFor)
     EXPECT_TRUE(p.screen().Contains("GOT abc"));
 }
 
-TEST(Runtime, APrinterCommandThatStopsReadingDoesNotEndTheProgram)
+// Output the printer cannot take is never dropped unsaid: the printer-ready
+// dialogue tells why, X gives the job up and the program goes on.
+TEST(Runtime, APrinterThatCannotTakeTheOutputIsSaid)
+{
+    struct Case {
+        std::string printer;
+        std::string why;
+        std::string probe = "printerpipe";  // 100 lines; "printer": one
+    };
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    const std::string dir = inst.Scratch();
+    for (const Case& c : {Case{dir + "/no/such/dir/PRN", "cannot be written: No such file or directory"},
+                          Case{dir, "cannot be written: Is a directory"},
+                          Case{"/dev/full", "cannot be written: No space left on device"},
+                          Case{"exec false", "ended with a failure", "printer"},
+                          Case{"|true", "did not take the output"}}) {
+        SCOPED_TRACE(c.printer);
+        RunOptions o = Probe(c.probe);
+        o.env = {{"QX_PRINTER", c.printer == "exec false" ? "|cat >/dev/null; false" : c.printer}};
+        auto p = inst.Start("RTPROBE", o);
+        ASSERT_TRUE(p.WaitFor("T u r n   p r i n t e r   o n ."));
+        EXPECT_TRUE(p.screen().Contains("T H E   P R I N T E R   D I D   N O T   P R I N T ."));
+        EXPECT_TRUE(p.screen().Contains(c.why)) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("P r e s s   R E T U R N   w h e n   r e a d y   (X to Exit) :"));
+        p.Enter("X");
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_TRUE(p.screen().Contains(c.probe == "printer" ? "back" : "survived"));
+    }
+}
+
+// RETURN tries the job again once the printer can take it.
+TEST(Runtime, APrintJobIsTriedAgainOnReturn)
 {
     Installation inst(std::vector<std::string>{});
     inst.InstallTestProgram("RTPROBE");
-    RunOptions o = Probe("printerpipe");
-    o.env = {{"QX_PRINTER", "|true"}};
+    const std::string dir = inst.Scratch() + "/spool";
+    RunOptions o = Probe("printer");
+    o.env = {{"QX_PRINTER", dir + "/PRN"}};
     auto p = inst.Start("RTPROBE", o);
+    ASSERT_TRUE(p.WaitFor("T u r n   p r i n t e r   o n ."));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    p.Enter();
     ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_TRUE(p.screen().Contains("survived"));
+    EXPECT_EQ(inst.ReadFile(dir + "/PRN").value_or(""), "to printer\f" + std::string(9, ' ') + "col\r\n");
+    EXPECT_TRUE(p.screen().Contains("back"));
 }
 
 }  // namespace
