@@ -12,7 +12,14 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Without GoogleTest the tests are not built: the configuration is run again
+# (it finds GoogleTest once installed), else make test says what to install.
+TESTS_BUILT = test -f $(BUILD)/tests/CTestTestfile.cmake
+
 test: build
+	@$(TESTS_BUILT) || { cmake -S . -B $(BUILD) >/dev/null && cmake --build $(BUILD) -j $(JOBS); }
+	@$(TESTS_BUILT) || { echo "make test: GoogleTest is not installed, so the tests cannot be built."; \
+	  echo "  Install it (Debian/Ubuntu: apt-get install libgtest-dev), then run make test again."; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build

@@ -66,7 +66,7 @@ if [ ! -f SETTINGS ]; then
 # Settings of the start of work on a terminal (QXSTART); see docs/installation.md.
 SecurityCode=VELMIRA
 AuthorizedCodes=PL,RN,ML,AL,AS,RL,IC,IL,PC,PV,ZC,DL,DS,CD,FR,PS,NP,PI,DI,AC,BA,PP,SB,TR,AF,AR,PR,CP,BR,CB,EF,BI,SC,AD
-Terminals=1
+Terminals=2
 MasterSecurity=
 EOF
     )
