@@ -32,7 +32,7 @@ struct Present {
     cl::FormatSummary format;
 };
 
-bool g_locked = false;      // this run took the patient-file lock
+HeldLock g_lock;  // the patient-file lock of this run, handed on to the printers and back
 bool g_wroteQueue = false;  // a patient file has been written since
 double g_merged = 0;        // numbers merged so far (for the error report)
 double g_lastRecord = 0;    // the last one
@@ -71,21 +71,19 @@ const Present* Choose(const std::vector<Present>& present)
     }
 }
 
-void ReleasePatientLock()
-{
-    if (!g_locked) return;
-    g_locked = false;
-    ReleaseLock(patients::kPatientLock);
-}
+void ReleasePatientLock() { g_lock.Release(); }
 
-// A chain that fails (the program is not installed) goes to the error
-// report without the lock: every station's posting would wait for it.
-[[noreturn]] void ChainReleasing(std::string_view program)
+// The printer takes the lock over. A chain that fails (the program is not
+// installed) goes to the error report without the lock: every station's
+// posting would wait for it.
+[[noreturn]] void ChainHandingOn(std::string_view program)
 {
+    const std::string lock = g_lock.File();
+    g_lock.HandOn();
     try {
         Chain(program);
     } catch (const RtError&) {
-        ReleasePatientLock();
+        if (!lock.empty()) TakeOverLock(lock).Release();
         throw;
     }
 }
@@ -97,7 +95,6 @@ void ReleasePatientLock()
         b.TransferText1.clear();
         b.TransferCode.clear();
         b.TransferText3.clear();
-        g_locked = true;
         ReleasePatientLock();
     }
     if (FileExists(Cat(b.SystemFileDrive, ":IFUPD"))) {
@@ -131,11 +128,11 @@ void Merge(const Present& p)
         PrintAt(9, 20, "Insurance update has not been completed");
         PrintAt(11, 20, "      Attempting to do so now ...");
         Pause(3);
-        ChainReleasing(":QXBIU");
+        ChainHandingOn(":QXBIU");
     }
     // The last posting of printed claims is finished: its mark goes.
     DeleteFile(patients::PatientFile(billing::kPostingMark));
-    ChainReleasing(p.format.lastLayoutLine.find("UB82") != std::string::npos ? ":QXUB" : ":QXIF");
+    ChainHandingOn(p.format.lastLayoutLine.find("UB82") != std::string::npos ? ":QXUB" : ":QXIF");
 }
 
 void Run()
@@ -148,7 +145,7 @@ void Run()
     ChainCommon& b = Block();
     b.ProgramCode = "BI";
     // Back from a printer: the lock this run took is still held.
-    g_locked = !b.TransferText3.empty();
+    if (!b.TransferText3.empty()) g_lock = TakeOverLock(patients::kPatientLock);
 
     const std::vector<Present> present = ProbeTypes();
     try {
@@ -162,12 +159,12 @@ void Run()
 
             ClearScreen();
             PrintAt(11, 25, "A   M O M E N T   P L E A S E   ");
-            if (!AcquireLock(patients::kPatientLock, patients::kPatientLockGroup)) {
+            g_lock = AcquireLock(patients::kPatientLock, patients::kPatientLockGroup);
+            if (!g_lock) {
                 // Only the menu can be gone back to; a single type ends here.
                 if (present.size() > 1) continue;
                 EndRun();
             }
-            g_locked = true;
             Merge(*chosen);
             HandOver(*chosen);
         }

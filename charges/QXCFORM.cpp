@@ -127,7 +127,7 @@ void ReadVariableList()
     const std::string name = Cat(Block().ProgramDrive, ":", kListName);
     if (!FileExists(name)) ListError("** ERROR  -  CAN NOT OPEN ", name);
     bool whole = false;
-    const std::string err = TrapAny([&] {
+    const auto err = TrapAny([&] {
         ScopedRecordFile f(name, 0);
         for (std::string& s : g_list.locations) ReadFields(f.no(), "s", {s});
         for (std::string& s : g_list.types) ReadFields(f.no(), "s", {s});
@@ -146,7 +146,7 @@ void ReadVariableList()
             if (!Trim(rest).empty()) return;
         whole = true;
     });
-    if (!err.empty() || !whole) ListError("** ERROR  -  CORRUPTED FILE: ", name);
+    if (err || !whole) ListError("** ERROR  -  CORRUPTED FILE: ", name);
 }
 
 // Names 12-15 of location and type of service: the practice's, when its
@@ -672,10 +672,10 @@ void PrintFormat(const cl::ClaimType& type, const SysParams& sys)
     CopyToBlock(sys, b);
     if (b.WorkDate.empty()) b.WorkDate = TodayDate();
     b.TransferText3 = type.id;
-    const std::string err = TrapAny([] { Chain(":QXPRFMT"); });
+    const auto err = TrapAny([] { Chain(":QXPRFMT"); });
     b.TransferText3.clear();
-    if (err == kChainErrorCode) g_message = "THE PROGRAM QXPRFMT IS NOT INSTALLED";
-    else if (!err.empty()) g_message = Cat("QXPRFMT COULD NOT BE STARTED (", err, ")");
+    if (err == Err::CH) g_message = "THE PROGRAM QXPRFMT IS NOT INSTALLED";
+    else if (err) g_message = Cat("QXPRFMT COULD NOT BE STARTED (", Letters(*err), ")");
 }
 
 // The format menu of one type; false when a format never written was

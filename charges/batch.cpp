@@ -26,14 +26,14 @@ public:
     BatchLock(const std::string& name, bool create, Loc loc)
     {
         const std::string path = HostPath(name);
-        if (path.empty()) Raise(create ? "ME" : "OE", 0, loc);
+        if (path.empty()) Raise(create ? Err::ME : Err::OE, 0, loc);
         fd_ = OpenRegularFile(path, O_RDWR);
         if (fd_ < 0 && errno == ENOENT && create) fd_ = CreateRegularFile(path, O_RDWR, false);
-        if (fd_ < 0) Raise(create ? "ME" : "OE", 0, loc);
+        if (fd_ < 0) Raise(create ? Err::ME : Err::OE, 0, loc);
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 ::close(fd_);
-                Raise("DW", 0, loc);
+                Raise(Err::DW, 0, loc);
             }
         }
     }
@@ -91,7 +91,7 @@ ChargeLineRecord MakeChargeLine(ChargeLineRecord r)
 
 void BatchAppend::AddText(std::string text, Loc loc)
 {
-    if (text.size() > kBatchTextLimit) Raise("ER", 0, loc);
+    if (text.size() > kBatchTextLimit) Raise(Err::ER, 0, loc);
     texts_.push_back(std::move(text));
 }
 

@@ -155,8 +155,7 @@ void WriteFormat(std::string_view name, const ClaimFormat& format, Loc loc)
     w.Str(f.menuName);
     w.Str(f.programHeader);
     text += '\x1a';
-    Statement(loc);
-    if (!ReplaceFile(HostPath(name), text)) Raise("DW", 0, loc);
+    if (!ReplaceFile(HostPath(name), text)) Raise(Err::DW, 0, loc);
 }
 
 FormatSummary ProbeFormat(const ClaimType& type, Loc loc)

@@ -213,7 +213,7 @@ private:
         std::string text;
         for (const std::string& r : raw) text += r + "\r\n";
         text += '\x1a';
-        if (!ReplaceFile(HostPath(name), text)) Raise("DW");
+        if (!ReplaceFile(HostPath(name), text)) Raise(Err::DW);
     }
 
     // A resumed line whose append was broken off: the old end of the chain

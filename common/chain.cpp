@@ -19,6 +19,7 @@
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/files.h"
+#include "common/locks.h"
 #include "common/runtime.h"
 #include "common/recfile.h"
 #include "common/session.h"
@@ -33,8 +34,10 @@ ChainCommon g_block;
 std::string g_chainedFrom;
 std::string g_missing;
 std::string g_pendingMissing;
+std::string g_errorSource;
+std::string g_pendingErrorSource;
 
-constexpr std::string_view kMagic("QXCB1\n", 6);
+constexpr std::string_view kMagic("QXCB2\n", 6);
 
 // Visits the 50 items in order with a string, integer or real visitor.
 template <class B, class S, class I, class R>
@@ -125,15 +128,17 @@ ChainCommon& Block() { return g_block; }
 const std::string& ChainedFrom() { return g_chainedFrom; }
 const std::string& ChainMissingProgram() { return g_missing; }
 void SetChainMissingProgram(std::string_view name) { g_pendingMissing = std::string(name); }
+const std::string& ChainErrorSource() { return g_errorSource; }
+void SetChainErrorSource(std::string_view source) { g_pendingErrorSource = std::string(source); }
 
 std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller, std::string_view missing,
-                              std::string_view pendingInput)
+                              std::string_view pendingInput, std::string_view errorSource)
 {
     std::string o(kMagic);
-    PutU32(o, static_cast<uint32_t>(caller.size()));
-    o.append(caller);
-    PutU32(o, static_cast<uint32_t>(missing.size()));
-    o.append(missing);
+    for (std::string_view s : {caller, missing, errorSource}) {
+        PutU32(o, static_cast<uint32_t>(s.size()));
+        o.append(s);
+    }
     ForEachItem(
         b,
         [&](const std::string& s) {
@@ -153,13 +158,14 @@ std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller, std
     return o;
 }
 
-bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, std::string* caller, std::string* missing,
-                       std::string* pendingInput)
+bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, BlockEnvelope* envelope)
 {
     if (bytes.substr(0, kMagic.size()) != kMagic) return false;
     Reader r{bytes, kMagic.size()};
-    std::string c = r.Str();
-    std::string m = r.Str();
+    BlockEnvelope e;
+    e.caller = r.Str();
+    e.missing = r.Str();
+    e.errorSource = r.Str();
     ChainCommon b;
     ForEachItem(
         b, [&](std::string& s) { s = r.Str(); },
@@ -173,12 +179,10 @@ bool DecodeCommonBlock(std::string_view bytes, ChainCommon& out, std::string* ca
             r.i += 8;
         });
     if (!r.ok) return false;
-    std::string ahead = r.i < r.d.size() ? r.Str() : std::string();
+    e.pendingInput = r.i < r.d.size() ? r.Str() : std::string();
     if (!r.ok) return false;
     out = std::move(b);
-    if (pendingInput) *pendingInput = std::move(ahead);
-    if (caller) *caller = std::move(c);
-    if (missing) *missing = std::move(m);
+    if (envelope) *envelope = std::move(e);
     return true;
 }
 
@@ -215,7 +219,7 @@ bool ReadCapped(int fd, std::string& data)
 
 }  // namespace
 
-bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, std::string* caller, std::string* missing)
+bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, BlockEnvelope* envelope)
 {
     // A regular file only: a directory, a FIFO or a device is no block.
     const int fd = OpenRegularFile(path, O_RDONLY);
@@ -223,8 +227,17 @@ bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, std::string* c
     std::string data;
     const bool ok = ReadCapped(fd, data);
     ::close(fd);
-    return ok && DecodeCommonBlock(data, b, caller, missing);
+    return ok && DecodeCommonBlock(data, b, envelope);
 }
+
+namespace {
+void Adopt(BlockEnvelope& e)
+{
+    g_chainedFrom = std::move(e.caller);
+    g_missing = std::move(e.missing);
+    g_errorSource = std::move(e.errorSource);
+}
+}  // namespace
 
 bool LoadCommonBlockFromEnvironment()
 {
@@ -239,13 +252,17 @@ bool LoadCommonBlockFromEnvironment()
         const bool read = ReadCapped(fd, data);
         ::close(fd);
         if (!read) return false;
-        std::string ahead;
-        if (!DecodeCommonBlock(data, g_block, &g_chainedFrom, &g_missing, &ahead)) return false;
-        for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)
+        BlockEnvelope e;
+        if (!DecodeCommonBlock(data, g_block, &e)) return false;
+        for (auto it = e.pendingInput.rbegin(); it != e.pendingInput.rend(); ++it)
             UnreadInputByte(static_cast<unsigned char>(*it));
+        Adopt(e);
         return true;
     }
-    return ReadCommonBlockFile(source, g_block, &g_chainedFrom, &g_missing);
+    BlockEnvelope e;
+    if (!ReadCommonBlockFile(source, g_block, &e)) return false;
+    Adopt(e);
+    return true;
 }
 
 std::string ProgramPath(std::string_view name)
@@ -262,33 +279,42 @@ std::string ProgramPath(std::string_view name)
 
 void Chain(std::string_view name, Loc loc)
 {
-    Statement(loc);
     std::string shortName = StripProgramName(name, nullptr);
     std::string path = ProgramPath(name);
     struct stat st{};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::access(path.c_str(), X_OK) != 0) {
         SetChainMissingProgram(shortName);
-        Raise(kChainErrorCode, 0, loc);
+        Raise(Err::CH, 0, loc);
     }
     // The block goes to a memory file first: when that fails, the program
     // goes on as it was, its files open and the keys typed ahead kept.
     int fd = ::memfd_create("qxcommon", 0);
-    if (fd < 0) Raise(kChainErrorCode, 0, loc);
+    if (fd < 0) Raise(Err::CH, 0, loc);
     const std::string ahead = TakeUnreadInput();
     auto putBack = [&ahead] {
         for (auto it = ahead.rbegin(); it != ahead.rend(); ++it)
             UnreadInputByte(static_cast<unsigned char>(*it));
     };
-    std::string data = EncodeCommonBlock(g_block, ProgramName(), g_pendingMissing, ahead);
+    std::string data = EncodeCommonBlock(g_block, ProgramName(), g_pendingMissing, ahead, g_pendingErrorSource);
     if (::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) {
         ::close(fd);
         putBack();
-        Raise(kChainErrorCode, 0, loc);
+        Raise(Err::CH, 0, loc);
     }
     Flush();
     if (PrinterIsOn()) PrinterOff();
-    CloseAllFiles();
+    // The program's files stay open (their descriptors close on exec), so a
+    // chain that fails leaves it as it was; only what its buffers hold must
+    // reach the files first.
+    if (!FlushAllFiles()) {
+        ::close(fd);
+        putBack();
+        Raise(Err::DW, 0, loc);
+    }
+    // Locks not handed on are given back. Past this point only the exec
+    // itself can fail, and then the program goes on without them.
+    GiveBackHeldLocks();
     std::string env = "fd:" + std::to_string(fd);
     ::setenv("QX_COMMON", env.c_str(), 1);
     FaultHandOverToChain();
@@ -303,12 +329,11 @@ void Chain(std::string_view name, Loc loc)
     ::close(fd);
     TakeTerminalBack();
     SetChainMissingProgram(shortName);
-    Raise(kChainErrorCode, 0, loc);
+    Raise(Err::CH, 0, loc);
 }
 
 void WriteCallerState(const CallerStateRecord& r, Loc loc)
 {
-    Statement(loc);
     const ChainCommon& b = r.block;
     std::string name = "TMPV" + b.TerminalNumber;
     int f = FreeFileNumber(loc);
@@ -333,7 +358,6 @@ void WriteCallerState(const CallerStateRecord& r, Loc loc)
 
 CallerStateRecord ReadCallerState(std::string_view station, int items, Loc loc)
 {
-    Statement(loc);
     CallerStateRecord r;
     ChainCommon& b = r.block;
     int f = FreeFileNumber(loc);

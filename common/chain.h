@@ -88,8 +88,8 @@ CallerStateRecord ReadCallerState(std::string_view station, int items = 52,
 // Ends the running program and starts the program `name` (":QXMSLT",
 // "QXMSLT", "A:QXMSLT"; ".EXE"/".COM" dropped) from the program drive's
 // directory with this block. Does not return; a program that is missing or
-// cannot be started raises kChainErrorCode.
-inline constexpr std::string_view kChainErrorCode = "CH";
+// cannot be started raises Err::CH, and the caller goes on as it was: its
+// files open, the keys typed ahead kept.
 [[noreturn]] void Chain(std::string_view name, Loc loc = Loc::current());
 
 // The host path of the executable a chain to `name` would start ("" if the
@@ -100,11 +100,16 @@ std::string ProgramPath(std::string_view name);
 // the program a failed chain could not start (for the error report).
 const std::string& ChainedFrom();
 const std::string& ChainMissingProgram();
-// For an error other than kChainErrorCode the same slot carries the error's
+// For an error other than "CH" the same slot carries the error's
 // detail (RtError::detail) to the error report.
 inline const std::string& ChainErrorDetail() { return ChainMissingProgram(); }
+// The source file of the statement that failed (or what the library said of
+// a fault that was no run-time error), for the error report's log.
+const std::string& ChainErrorSource();
 // Recorded by a failed chain, carried by the next successful one.
 void SetChainMissingProgram(std::string_view name);
+// Carried by the next chain (the program-level error handler sets it).
+void SetChainErrorSource(std::string_view source);
 
 // The block crosses a chain in a binary form (every byte kept). The block
 // reaches a program through the environment variable QX_COMMON: "fd:N" (an
@@ -112,14 +117,19 @@ void SetChainMissingProgram(std::string_view name);
 // form (as tests and tools pass it; see WriteCommonBlockFile).
 // Keys read ahead but not yet taken (the decoder's look-ahead after CR or
 // Esc) travel with the block, so a chain loses no typed key.
+struct BlockEnvelope {
+    std::string caller;        // the program that chained
+    std::string missing;       // the program a failed chain could not start
+    std::string errorSource;   // see ChainErrorSource
+    std::string pendingInput;  // keys read ahead
+};
 std::string EncodeCommonBlock(const ChainCommon& b, std::string_view caller,
-                              std::string_view missing = {}, std::string_view pendingInput = {});
-bool DecodeCommonBlock(std::string_view bytes, ChainCommon& b, std::string* caller = nullptr,
-                       std::string* missing = nullptr, std::string* pendingInput = nullptr);
+                              std::string_view missing = {}, std::string_view pendingInput = {},
+                              std::string_view errorSource = {});
+bool DecodeCommonBlock(std::string_view bytes, ChainCommon& b, BlockEnvelope* envelope = nullptr);
 bool WriteCommonBlockFile(const std::string& path, const ChainCommon& b,
                           std::string_view caller = "TEST");
-bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, std::string* caller = nullptr,
-                         std::string* missing = nullptr);
+bool ReadCommonBlockFile(const std::string& path, ChainCommon& b, BlockEnvelope* envelope = nullptr);
 // Loads the block named by QX_COMMON, if any (done by program start-up).
 bool LoadCommonBlockFromEnvironment();
 

@@ -207,12 +207,11 @@ void Tab(int column)
 
 void PrintItems(std::string_view types, std::initializer_list<In> values, Loc loc)
 {
-    Statement(loc);
     auto v = values.begin();
     for (std::size_t i = 0; i < types.size(); ++i) {
         char t = types[i];
         if (t == '.') continue;
-        if (v == values.end()) Raise("TM", 0, loc);
+        if (v == values.end()) Raise(Err::TM, 0, loc);
         switch (t) {
         case 't': Tab(static_cast<int>(v->AsInt())); break;
         case 'c':

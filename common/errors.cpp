@@ -3,40 +3,68 @@
 namespace qx {
 
 namespace {
-int g_line = 0;
 int g_erl = 0;
 std::string g_err;
+
+constexpr bool TableInCodeOrder()
+{
+    std::size_t i = 0;
+    for (const ErrorInfo& e : kErrorTable)
+        if (static_cast<std::size_t>(e.code) != i++) return false;
+    return i == static_cast<std::size_t>(Err::IE) + 1;
+}
+static_assert(TableInCodeOrder(), "kErrorTable holds every code once, in the order of Err");
+
+const ErrorInfo& Info(Err code) { return kErrorTable[static_cast<std::size_t>(code)]; }
+
+std::string BaseName(const char* path)
+{
+    std::string_view p = path ? path : "";
+    const auto slash = p.rfind('/');
+    return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
 }  // namespace
 
-RtError::RtError(std::string code, int file, int line)
-    : code_(std::move(code)), file_(file), line_(line)
+std::string_view Letters(Err code) { return Info(code).letters; }
+std::string_view Describe(Err code) { return Info(code).text; }
+
+std::optional<Err> ErrFromLetters(std::string_view letters)
 {
-    what_ = "run-time error " + code_ + " in line " + std::to_string(line_);
+    for (const ErrorInfo& e : kErrorTable)
+        if (e.letters == letters) return e.code;
+    return std::nullopt;
+}
+
+RtError::RtError(Err code, int file, int line, std::string source)
+    : code_(code), file_(file), line_(line), source_(std::move(source))
+{
+    what_ = "run-time error " + std::string(Letters(code_)) + " in line " + std::to_string(line_);
     if (file_ != 0) what_ += " on file " + std::to_string(file_);
 }
 
-void Raise(std::string_view code, int file, Loc loc)
+void Raise(Err code, int file, Loc loc)
 {
-    RaiseAtLine(code, file, static_cast<int>(loc.line()));
+    throw RtError(code, file, static_cast<int>(loc.line()), BaseName(loc.file_name()));
 }
 
-void RaiseAtLine(std::string_view code, int file, int line)
+void RaiseAtLine(Err code, int file, int line, Loc loc)
 {
-    g_line = line;
-    throw RtError(std::string(code), file, line);
+    throw RtError(code, file, line, BaseName(loc.file_name()));
 }
 
-void RaiseWithDetail(std::string_view code, int file, std::string detail, Loc loc)
+void RaiseAgainAt(const RtError& e, Loc loc)
 {
-    g_line = static_cast<int>(loc.line());
-    RtError e(std::string(code), file, g_line);
+    RtError at(e.code(), e.file(), static_cast<int>(loc.line()), BaseName(loc.file_name()));
+    at.set_detail(e.detail());
+    throw at;
+}
+
+void RaiseWithDetail(Err code, int file, std::string detail, Loc loc)
+{
+    RtError e(code, file, static_cast<int>(loc.line()), BaseName(loc.file_name()));
     e.set_detail(std::move(detail));
     throw e;
 }
-
-void Statement(Loc loc) { g_line = static_cast<int>(loc.line()); }
-void SetStatementLine(int line) { g_line = line; }
-int CurrentLine() { return g_line; }
 
 int Erl() { return g_erl; }
 std::string ErrCode() { return g_err; }
@@ -44,14 +72,13 @@ std::string ErrCode() { return g_err; }
 void NoteTrapped(const RtError& e)
 {
     g_erl = e.line();
-    g_err = e.code();
+    g_err = std::string(e.letters());
 }
 
 bool IsFileTrap(const RtError& e, int fileNo)
 {
     if (e.file() != fileNo || fileNo == 0) return false;
-    const std::string& c = e.code();
-    return c == "EF" || c == "OE" || c == "ME";
+    return e.code() == Err::EF || e.code() == Err::OE || e.code() == Err::ME;
 }
 
 }  // namespace qx

@@ -5,16 +5,17 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <exception>
+#include <map>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/drives.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -23,22 +24,28 @@ namespace qx {
 
 namespace {
 
-constexpr int kLockRecordLength = 10;
 constexpr int kLastScreenRow = 24;
 
-// The OS lock on a lock file for one test-and-set or release. It is taken on
-// a descriptor of its own (flock belongs to that open file), so opening and
-// closing the record file under a file number does not disturb it. When the
-// file cannot be opened here the record-file open that follows reports it.
+std::string LockFileName(std::string_view lockName) { return OnDrive(Drive::SystemFiles, lockName); }
+
+// The OS lock on a lock file for one test-and-set or release, taken while
+// the file is open under `fileNo`. It is taken on a descriptor of its own
+// (flock belongs to that open file), so closing the record file does not
+// disturb it. Without it two stations could both take the lock, so a lock
+// that cannot be had is an error on `fileNo`, never a silent go-ahead.
 class OsLock {
 public:
-    explicit OsLock(const std::string& designator)
+    OsLock(const std::string& designator, int fileNo, const Loc& loc)
     {
         std::string path = HostPath(designator);
-        if (path.empty()) return;
-        fd_ = OpenRegularFile(path, O_RDWR);
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (!path.empty()) fd_ = OpenRegularFile(path, O_RDWR);
+        if (fd_ < 0) Raise(Err::OE, fileNo, loc);
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd_);
+            Raise(Err::DW, fileNo, loc);
         }
     }
     ~OsLock()
@@ -88,7 +95,7 @@ std::string TestAndSet(const std::string& file, const std::string& station, bool
     FileCloser guard(f);
     std::string holder;
     {
-        OsLock os(file);
+        OsLock os(file, f, loc);
         ReadRecord(f, 1, "s", {holder}, loc);
         taken = holder == "0" || holder == station;
         if (taken) WriteRecord(f, 1, "s", {station}, loc);
@@ -101,7 +108,7 @@ std::string TestAndSet(const std::string& file, const std::string& station, bool
 void FlushThroughDirectory(Loc loc)
 {
     const ChainCommon& b = Block();
-    const std::string name = LockFileName("DUMY" + b.TerminalNumber);
+    const std::string name = OnDrive(Drive::SystemFiles, "DUMY" + b.TerminalNumber);
     const int f = FreeFileNumber(loc);
     CreateWorkRecordFile(name, 0, f, kDataFileMode, loc);
     FileCloser guard(f);
@@ -120,34 +127,89 @@ std::string ReadHolder(const std::string& file, Loc loc)
     return holder;
 }
 
-std::string TerminalFileName() { return LockFileName("LKFILE"); }
+std::string TerminalFileName() { return OnDrive(Drive::SystemFiles, kTerminalFile); }
 
-// The lock files this program holds, to give back when Ctrl-C ends it.
-std::vector<std::string> g_held;
-
-void NoteHeld(const std::string& file)
-{
-    if (std::find(g_held.begin(), g_held.end(), file) == g_held.end()) g_held.push_back(file);
-}
-
-void NoteReleased(const std::string& file) { std::erase(g_held, file); }
-
+// The locks this program holds, by entry number: what End, Ctrl-C and a
+// chain give back. Never destroyed: a HeldLock with static storage may
+// outlive every other static of the program.
+std::map<int, std::string>& g_held = *new std::map<int, std::string>;
+int g_lastEntry = 0;
 
 }  // namespace
 
 bool SingleUserInstallation() { return Block().SingleUser == 1; }
 
-std::string LockFileName(std::string_view lockName)
+HeldLock::HeldLock(std::string file)
+    : id_(++g_lastEntry), exceptionsAtTake_(std::uncaught_exceptions()), file_(std::move(file))
 {
-    if (lockName.size() >= 2 && std::isalpha(static_cast<unsigned char>(lockName[0])) &&
-        lockName[1] == ':')
-        return std::string(lockName);
-    if (!lockName.empty() && lockName[0] == ':') lockName.remove_prefix(1);
-    const std::string& drive = Block().SystemFileDrive;
-    if (!drive.empty() && std::isalpha(static_cast<unsigned char>(drive[0])))
-        return std::string{drive[0], ':'}.append(lockName);
-    return std::string(1, ':').append(lockName);
+    g_held.emplace(id_, file_);
 }
+
+HeldLock::HeldLock(HeldLock&& o) noexcept
+    : id_(std::exchange(o.id_, 0)), exceptionsAtTake_(o.exceptionsAtTake_), file_(std::move(o.file_))
+{
+}
+
+HeldLock& HeldLock::operator=(HeldLock&& o) noexcept
+{
+    if (this != &o) {
+        HeldLock old(std::move(*this));
+        id_ = std::exchange(o.id_, 0);
+        exceptionsAtTake_ = o.exceptionsAtTake_;
+        file_ = std::move(o.file_);
+    }
+    return *this;
+}
+
+HeldLock::~HeldLock()
+{
+    if (!Held()) return;
+    // Left by an error: the entry stays with the runtime (see the header).
+    if (std::uncaught_exceptions() > exceptionsAtTake_) return;
+    try {
+        Release();
+    } catch (...) {
+        // Not given back now: End tries again.
+    }
+}
+
+void HeldLock::Release(Loc loc)
+{
+    if (!Held()) return;
+    const int id = std::exchange(id_, 0);
+    // Already given back by the runtime (a chain that could not start its
+    // program): writing "0" now could free another station's take.
+    auto it = g_held.find(id);
+    if (it == g_held.end()) return;
+    try {
+        ReleaseLock(file_, loc);
+    } catch (...) {
+        id_ = id;  // still held: End gives it back
+        throw;
+    }
+    g_held.erase(id);
+}
+
+void HeldLock::HandOn()
+{
+    g_held.erase(id_);
+    id_ = 0;
+}
+
+HeldLock TakeOverLock(std::string_view lockName) { return HeldLock(LockFileName(lockName)); }
+
+void GiveBackHeldLocks() noexcept
+{
+    auto held = std::exchange(g_held, {});
+    for (const auto& [id, file] : held) {
+        try {
+            ReleaseLock(file);
+        } catch (...) {
+        }
+    }
+}
+
+void LeaveHeldLocks() noexcept { g_held.clear(); }
 
 LockScheme StandardLockScheme(std::string_view groupName, int messageRow)
 {
@@ -172,21 +234,20 @@ LockScheme PostingLockScheme(int messageRow)
     return s;
 }
 
-bool AcquireLock(std::string_view lockName, std::string_view groupName, int messageRow, Loc loc)
+HeldLock AcquireLock(std::string_view lockName, std::string_view groupName, int messageRow, Loc loc)
 {
     return AcquireLock(lockName, StandardLockScheme(groupName, messageRow), loc);
 }
 
-bool AcquirePatientLockForPosting(int messageRow, Loc loc)
+HeldLock AcquirePatientLockForPosting(int messageRow, Loc loc)
 {
     return AcquireLock(":PMSLOCK", PostingLockScheme(messageRow), loc);
 }
 
-bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
+HeldLock AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
 {
-    Statement(loc);
-    if (SingleUserInstallation()) return true;
     const std::string file = LockFileName(lockName);
+    if (SingleUserInstallation()) return HeldLock(file);
     const std::string station = Block().TerminalNumber;
     for (;;) {
         std::string holder;
@@ -213,7 +274,7 @@ bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
                 Pause(scheme.noticeRounds);
             }
             Pause(scheme.endRounds);
-            return false;
+            return HeldLock();
         }
         // A take that fails after our number was written (the flush file
         // cannot be made, the disk is full) gives the lock back before the
@@ -224,36 +285,23 @@ bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
             if (holder != station) TrapAny([&] { ReleaseLock(lockName); });
             throw;
         }
-        if (ReadHolder(file, loc) == station) {
-            NoteHeld(file);
-            return true;
-        }
+        if (ReadHolder(file, loc) == station) return HeldLock(file);
         // Another writer changed the record after our write: start again.
     }
 }
 
 void ReleaseLock(std::string_view lockName, Loc loc)
 {
-    Statement(loc);
     if (SingleUserInstallation()) return;
     const std::string file = LockFileName(lockName);
     const int f = FreeFileNumber(loc);
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
     FileCloser guard(f);
     {
-        OsLock os(file);
+        OsLock os(file, f, loc);
         WriteRecord(f, 1, "c", {"0"}, loc);
     }
     CloseFile(f, loc);
-    NoteReleased(file);
-}
-
-void ReleaseHeldLocks()
-{
-    const std::vector<std::string> held = g_held;
-    for (const std::string& file : held) {
-        if (!TrapAny([&] { ReleaseLock(file); }).empty()) NoteReleased(file);
-    }
 }
 
 void ReleaseLocksOfStation(int station)
@@ -267,7 +315,7 @@ void ReleaseLocksOfStation(int station)
             const int f = FreeFileNumber();
             OpenRecordFile(file, kLockRecordLength, f);
             FileCloser guard(f);
-            OsLock os(file);
+            OsLock os(file, f, Loc::current());
             std::string holder;
             ReadRecord(f, 1, "s", {holder});
             if (holder == number) WriteRecord(f, 1, "c", {"0"});
@@ -283,18 +331,18 @@ void ShowFormsPrintingNotice(std::string_view holder, int messageRow)
     Pause(9);
 }
 
-int TerminalInUse(int station)
+int TerminalInUse(int station, Loc loc)
 {
     const std::string file = TerminalFileName();
     if (station < 1 || !FileExists(file)) return 0;
-    const int f = FreeFileNumber();
-    OpenRecordFile(file, kLockRecordLength, f);
+    const int f = FreeFileNumber(loc);
+    OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
     FileCloser guard(f);
     int value = 0;
     // A record past the end, or blanked by the reset (^Z), is a terminal
     // not in use.
-    if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {value}); })) value = 0;
-    CloseFile(f);
+    if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {value}, loc); })) value = 0;
+    CloseFile(f, loc);
     return value;
 }
 
@@ -303,11 +351,11 @@ namespace {
 // Writes record `station` of ":LKFILE" (created when missing); with
 // `onlyIfFree`, only when it does not already hold a value above 0. Returns
 // whether it wrote.
-bool WriteTerminalRecord(int station, int value, bool onlyIfFree)
+bool WriteTerminalRecord(int station, int value, bool onlyIfFree, const Loc& loc)
 {
     if (station < 1) return false;
     const std::string file = TerminalFileName();
-    const int f = FreeFileNumber();
+    const int f = FreeFileNumber(loc);
     // A missing file is made without truncating: two stations making it at
     // the same moment must not wipe each other's mark.
     if (!FileExists(file)) {
@@ -315,31 +363,31 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree)
         const int fd = path.empty() ? -1 : CreateRegularFile(path, O_RDWR, false);
         if (fd >= 0) ::close(fd);
     }
-    OpenRecordFile(file, kLockRecordLength, f);
+    OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
     FileCloser guard(f);
     // Records between the end of the file and this one are written 0, so the
     // file stays readable record by record and as a stream of integers. The
     // OS lock keeps two stations extending the file at once from writing 0
     // over each other's mark.
-    OsLock os(file);
-    if (onlyIfFree && station <= RecordCount(f)) {
+    OsLock os(file, f, loc);
+    if (onlyIfFree && station <= RecordCount(f, loc)) {
         int held = 0;
-        if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {held}); })) held = 0;
+        if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {held}, loc); })) held = 0;
         if (held > 0) {
-            CloseFile(f);
+            CloseFile(f, loc);
             return false;
         }
     }
-    for (long k = RecordCount(f) + 1; k < station; ++k) WriteRecord(f, k, "i", {0});
-    WriteRecord(f, station, "i", {value});
-    CloseFile(f);
+    for (long k = RecordCount(f, loc) + 1; k < station; ++k) WriteRecord(f, k, "i", {0}, loc);
+    WriteRecord(f, station, "i", {value}, loc);
+    CloseFile(f, loc);
     return true;
 }
 
 }  // namespace
 
-void MarkTerminal(int station, int value) { WriteTerminalRecord(station, value, false); }
+void MarkTerminal(int station, int value, Loc loc) { WriteTerminalRecord(station, value, false, loc); }
 
-bool ClaimTerminal(int station) { return WriteTerminalRecord(station, 1, true); }
+bool ClaimTerminal(int station, Loc loc) { return WriteTerminalRecord(station, 1, true, loc); }
 
 }  // namespace qx

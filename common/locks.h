@@ -15,6 +15,10 @@
 
 namespace qx {
 
+// Lock files and ":LKFILE" have records of 10 bytes: record 1 of a lock file
+// holds "s" (the holder), record k of ":LKFILE" holds "i" (terminal k).
+inline constexpr int kLockRecordLength = 10;
+
 // How a program waits for and gives up on a lock: its texts, tries and
 // pauses (pauses in TimingFactor rounds). StandardLockScheme gives the usual
 // form; programs with their own literal texts or limits change the fields.
@@ -45,32 +49,89 @@ LockScheme StandardLockScheme(std::string_view groupName, int messageRow = 24);
 // without the trailing blank and 9 rounds on giving up in either case.
 LockScheme PostingLockScheme(int messageRow = 24);
 
+// A group lock this program holds. It is move-only and gives the lock back
+// when it goes out of scope, when the program ends (End, Ctrl-C) and at a
+// chain, unless it was handed on to the program chained to. The runtime
+// keeps every held lock, so a way out that never returns (End, a chain)
+// still gives it back.
+//
+// An error is different: a scope left by an error does not give its lock
+// back. When the error ends the program (the error report), the lock stays
+// taken for the lock reset (QXRESET), as every station expects of a program
+// that failed half-way through a group of changes; when a trap catches the
+// error and the program goes on, the lock is given back at its end.
+//
+//   qx::HeldLock lock = qx::AcquireLock(":DOCLOCK", "DOCTORS FILE");
+//   if (!lock) return;        // "UNSUCCESSFUL ACCESS TO ..." was shown
+//   ... change the doctor file ...
+//   lock.Release();           // or let the scope end
+class [[nodiscard]] HeldLock {
+public:
+    HeldLock() = default;
+    HeldLock(HeldLock&& other) noexcept;
+    HeldLock& operator=(HeldLock&& other) noexcept;
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock();
+
+    bool Held() const { return id_ != 0; }
+    explicit operator bool() const& { return Held(); }
+    // `if (!AcquireLock(...))` would give the lock back at once: keep it.
+    explicit operator bool() const&& = delete;
+    // The lock file's designator ("A:DOCLOCK"); empty when not held.
+    const std::string& File() const { return file_; }
+
+    // Gives the lock back now: record 1 := "0" (shared installations only).
+    void Release(Loc loc = Loc::current());
+    // Leaves the lock taken for the program this one chains to next, which
+    // takes it over with TakeOverLock; neither this object nor the runtime
+    // gives it back any more.
+    void HandOn();
+
+private:
+    friend HeldLock AcquireLock(std::string_view, const LockScheme&, Loc);
+    friend HeldLock TakeOverLock(std::string_view);
+    explicit HeldLock(std::string file);
+
+    int id_ = 0;  // its entry among the runtime's held locks; 0 = none
+    int exceptionsAtTake_ = 0;
+    std::string file_;
+};
+
 // Takes the group's lock (`lockName` such as ":PMSLOCK", on the system-file
 // drive; a name with a drive letter is taken as it is); `groupName` is shown
-// in the waiting and failure messages. True when taken. On a single-user
-// installation nothing is opened and it is true. A missing lock file is not
-// created: the open raises "OE".
-bool AcquireLock(std::string_view lockName, std::string_view groupName, int messageRow = 24,
-                 Loc loc = Loc::current());
-bool AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc = Loc::current());
+// in the waiting and failure messages. The result is held when taken. On a
+// single-user installation nothing is opened and the result is held. A
+// missing lock file is not created: the open raises "OE"; so does an OS lock
+// that cannot be had on the lock file ("DW" when the OS refuses it).
+HeldLock AcquireLock(std::string_view lockName, std::string_view groupName, int messageRow = 24,
+                     Loc loc = Loc::current());
+HeldLock AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc = Loc::current());
 // The posting program's form for the patient-file lock.
-bool AcquirePatientLockForPosting(int messageRow = 24, Loc loc = Loc::current());
-// Gives the lock back: record 1 := "0" (shared installations only).
+HeldLock AcquirePatientLockForPosting(int messageRow = 24, Loc loc = Loc::current());
+// A lock the calling program handed on across its chain (HandOn): this
+// program now holds it, with every rule above. Nothing is read or written.
+HeldLock TakeOverLock(std::string_view lockName);
+
+// Record 1 := "0" (shared installations only), whoever holds the lock: for
+// the lock reset. Programs give their locks back through HeldLock.
 void ReleaseLock(std::string_view lockName, Loc loc = Loc::current());
-// Gives back every lock this program took and has not released (the end
-// of the work by Ctrl-C). Shared installations only.
-void ReleaseHeldLocks();
 // Gives back every lock whose record holds `station`: at the start of work,
 // what a station's earlier work left held (it ended without giving them
 // back) is free again.
 void ReleaseLocksOfStation(int station);
+
+// For the runtime: gives back every lock still held (End, Ctrl-C, a chain);
+// a failure to give one back is passed over.
+void GiveBackHeldLocks() noexcept;
+// For the runtime's error path: the locks still held stay taken for the lock
+// reset; they are forgotten, never given back.
+void LeaveHeldLocks() noexcept;
 // The two-line notice when `holder` is "I" or "S" (forms printing on terminal 1).
 void ShowFormsPrintingNotice(std::string_view holder, int messageRow = 24);
 
 // True on a single-user installation (SingleUser = 1): no lock file is touched.
 bool SingleUserInstallation();
-// The lock file's designator on the system-file drive ("A:PMSLOCK").
-std::string LockFileName(std::string_view lockName);
 
 // Every lock file of the system, in the order the lock reset treats them.
 inline constexpr std::string_view kLockFiles[] = {
@@ -78,10 +139,13 @@ inline constexpr std::string_view kLockFiles[] = {
     "PRVLOCK", "RECLOCK", "APTLOCK", "CHKLOCK", "DRGLOCK"};
 
 // ":LKFILE": record k holds 0 when terminal k is not in use.
-int TerminalInUse(int station);               // the record's value (0 when missing)
-void MarkTerminal(int station, int value);    // writes the record (creates the file)
+inline constexpr std::string_view kTerminalFile = ":LKFILE";
+// The record's value (0 when missing).
+int TerminalInUse(int station, Loc loc = Loc::current());
+// Writes the record (creates the file).
+void MarkTerminal(int station, int value, Loc loc = Loc::current());
 // Marks the terminal in use (1) unless its record already holds a value
 // above 0, in one step no other station can come between; true when marked.
-bool ClaimTerminal(int station);
+bool ClaimTerminal(int station, Loc loc = Loc::current());
 
 }  // namespace qx

@@ -357,14 +357,14 @@ std::string FormatUsing(std::string_view mask, std::initializer_list<In> values,
     literals();
     for (const In& v : values) {
         bool isNumber = v.kind != In::Str;
-        if (isNumber && !hasNumber) Raise("NN", 0, loc);
-        if (!hasField) Raise("TM", 0, loc);
+        if (isNumber && !hasNumber) Raise(Err::NN, 0, loc);
+        if (!hasField) Raise(Err::TM, 0, loc);
         if (k >= pieces.size()) {
             k = 0;
             literals();
         }
         const Piece& p = pieces[k++];
-        if ((p.kind == Piece::Number) != isNumber) Raise("TM", 0, loc);
+        if ((p.kind == Piece::Number) != isNumber) Raise(Err::TM, 0, loc);
         if (p.kind == Piece::String)
             out += v.s;
         else

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/chain.h"
+#include "common/drives.h"
 #include "common/recfile.h"
 #include "common/runprog.h"
 #include "common/shadow.h"
@@ -13,7 +14,7 @@ namespace qx {
 int RunPickList(std::string_view listCode, std::string_view feeArgument)
 {
     const ChainCommon& b = Block();
-    const std::string answer = b.SystemFileDrive + ":ACTMPX" + b.TerminalNumber;
+    const std::string answer = OnDrive(Drive::SystemFiles, "ACTMPX" + b.TerminalNumber);
     // An answer left by an earlier run must not pass for this run's choice.
     DeleteFile(answer);
     const int status =

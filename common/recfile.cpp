@@ -57,17 +57,16 @@ struct Slot {
 
 std::array<Slot, kMaxFileNumber + 1> g_slots;
 
-[[noreturn]] void Fail(std::string_view code, int fileNo, const Loc& loc)
+[[noreturn]] void Fail(Err code, int fileNo, const Loc& loc)
 {
     Raise(code, fileNo, loc);
 }
 
 Slot& Check(int fileNo, const Loc& loc)
 {
-    Statement(loc);
-    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
+    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail(Err::NF, fileNo, loc);
     Slot& s = g_slots[fileNo];
-    if (!s.open) Fail("FU", fileNo, loc);
+    if (!s.open) Fail(Err::FU, fileNo, loc);
     return s;
 }
 
@@ -103,7 +102,7 @@ ssize_t ReadFull(int fd, char* p, std::size_t n, long long off)
 void FlushSeq(Slot& s, int fileNo, const Loc& loc)
 {
     if (!s.dirty) return;
-    if (!WriteAll(s.fd, s.buf.data(), s.count, s.bufStart)) Fail("DW", fileNo, loc);
+    if (!WriteAll(s.fd, s.buf.data(), s.count, s.bufStart)) Fail(Err::DW, fileNo, loc);
     s.bufStart += static_cast<long long>(s.count);
     s.count = s.cursor = 0;
     s.dirty = false;
@@ -113,7 +112,7 @@ void FlushSeq(Slot& s, int fileNo, const Loc& loc)
 void SeqWrite(Slot& s, int fileNo, std::string_view bytes, const Loc& loc)
 {
     if (s.filledByRead) {
-        if (s.cursor < s.count) Fail("WR", fileNo, loc);
+        if (s.cursor < s.count) Fail(Err::WR, fileNo, loc);
         s.bufStart += static_cast<long long>(s.count);
         s.count = s.cursor = 0;
         s.filledByRead = false;
@@ -149,7 +148,7 @@ struct SeqSource {
         s.bufStart += static_cast<long long>(s.count);
         s.count = s.cursor = 0;
         ssize_t r = ReadFull(s.fd, s.buf.data(), kSeqBuffer, s.bufStart);
-        if (r < 0) Fail("DW", fileNo, loc);
+        if (r < 0) Fail(Err::DW, fileNo, loc);
         s.count = static_cast<std::size_t>(r);
         s.filledByRead = true;
         return s.count > 0;
@@ -283,13 +282,13 @@ bool DecodeAll(Src& src, std::string_view types, std::initializer_list<Out> vars
         } catch (const PastEnd&) {
             return false;
         } catch (const EndOfData&) {
-            Fail("EF", fileNo, loc);
+            Fail(Err::EF, fileNo, loc);
         } catch (const TooLong&) {
-            Fail("SL", fileNo, loc);
+            Fail(Err::SL, fileNo, loc);
         }
         ++v;
     }
-    if (v != vars.end()) Fail("TM", fileNo, loc);
+    if (v != vars.end()) Fail(Err::TM, fileNo, loc);
     return true;
 }
 
@@ -309,13 +308,12 @@ enum class Make { kOpen, kCreate, kWork };
 void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, Make make,
               const Loc& loc, mode_t mode = kDataFileMode)
 {
-    Statement(loc);
     const bool create = make != Make::kOpen;
-    const std::string_view code = create ? "ME" : "OE";
-    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
+    const Err code = create ? Err::ME : Err::OE;
+    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail(Err::NF, fileNo, loc);
     Slot& s = g_slots[fileNo];
-    if (s.open) Fail("DF", fileNo, loc);
-    if (bufferCount < 1 || bufferCount > 255) Fail("BN", fileNo, loc);
+    if (s.open) Fail(Err::DF, fileNo, loc);
+    if (bufferCount < 1 || bufferCount > 255) Fail(Err::BN, fileNo, loc);
     if (reclen < 0) Fail(code, fileNo, loc);
     std::string path = HostPath(name);
     if (path.empty()) Fail(code, fileNo, loc);
@@ -343,8 +341,8 @@ void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, Ma
 Slot& CheckFixed(int fileNo, long k, const Loc& loc)
 {
     Slot& s = Check(fileNo, loc);
-    if (s.reclen == 0) Fail("RU", fileNo, loc);
-    if (k <= 0) Fail("RI", fileNo, loc);
+    if (s.reclen == 0) Fail(Err::RU, fileNo, loc);
+    if (k <= 0) Fail(Err::RI, fileNo, loc);
     return s;
 }
 
@@ -354,12 +352,12 @@ void WriteFixed(Slot& s, int fileNo, long k, const Loc& loc)
 {
     const std::size_t n = static_cast<std::size_t>(s.reclen);
     std::string& text = s.rec;
-    if (n < 2 || text.size() > n - 2) Fail("ER", fileNo, loc);
-    if (k > s.lastRecord) Fail("DW", fileNo, loc);
+    if (n < 2 || text.size() > n - 2) Fail(Err::ER, fileNo, loc);
+    if (k > s.lastRecord) Fail(Err::DW, fileNo, loc);
     text.resize(n - 2, ' ');
     text += "\r\n";
     if (!WriteAll(s.fd, text.data(), n, static_cast<long long>(k - 1) * s.reclen))
-        Fail("DW", fileNo, loc);
+        Fail(Err::DW, fileNo, loc);
 }
 
 // Reads record k whole into s.rec; raises "EF" when it is missing or
@@ -367,12 +365,12 @@ void WriteFixed(Slot& s, int fileNo, long k, const Loc& loc)
 // allocates nothing.
 std::string_view ReadFixed(Slot& s, int fileNo, long k, const Loc& loc)
 {
-    if (k > s.lastRecord) Fail("EF", fileNo, loc);
+    if (k > s.lastRecord) Fail(Err::EF, fileNo, loc);
     std::string& rec = s.rec;
     rec.resize(static_cast<std::size_t>(s.reclen));
     ssize_t r = ReadFull(s.fd, rec.data(), rec.size(), static_cast<long long>(k - 1) * s.reclen);
-    if (r < 0) Fail("DW", fileNo, loc);
-    if (static_cast<std::size_t>(r) < rec.size()) Fail("EF", fileNo, loc);
+    if (r < 0) Fail(Err::DW, fileNo, loc);
+    if (static_cast<std::size_t>(r) < rec.size()) Fail(Err::EF, fileNo, loc);
     return rec;
 }
 
@@ -392,7 +390,7 @@ void EncodeInto(std::string& out, std::string_view types, std::initializer_list<
     for (std::size_t i = 0; i < types.size(); ++i) {
         char t = LowerLetter(types[i]);
         if (!Produces(t)) continue;
-        if (v == values.end()) Raise("TM", 0, loc);
+        if (v == values.end()) Raise(Err::TM, 0, loc);
         switch (t) {
         case 'i': AppendInteger(out, static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
         case 'l': AppendInteger(out, static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
@@ -432,7 +430,7 @@ std::string EncodeRecord(std::string_view types, std::initializer_list<In> value
     std::string out;
     EncodeInto(out, types, values, loc);
     const std::size_t n = static_cast<std::size_t>(recordLength);
-    if (n < 2 || out.size() > n - 2) Raise("ER", 0, loc);
+    if (n < 2 || out.size() > n - 2) Raise(Err::ER, 0, loc);
     out.resize(n - 2, ' ');
     out += "\r\n";
     return out;
@@ -442,7 +440,7 @@ void DecodeFields(std::string_view bytes, std::string_view types, std::initializ
                   Loc loc)
 {
     ViewSource src{bytes};
-    if (!DecodeAll(src, types, vars, 0, loc)) Raise("RE", 0, loc);
+    if (!DecodeAll(src, types, vars, 0, loc)) Raise(Err::RE, 0, loc);
 }
 
 void CreateRecordFile(std::string_view name, int recordLength, int fileNo, int bufferCount, int,
@@ -464,21 +462,19 @@ void OpenRecordFile(std::string_view name, int recordLength, int fileNo, int buf
 
 void CloseFile(int fileNo, Loc loc)
 {
-    Statement(loc);
-    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail("NF", fileNo, loc);
+    if (fileNo < 1 || fileNo > kMaxFileNumber) Fail(Err::NF, fileNo, loc);
     Slot& s = g_slots[fileNo];
-    if (!s.open) Fail("CU", fileNo, loc);
+    if (!s.open) Fail(Err::CU, fileNo, loc);
     bool ok = true;
     if (s.dirty) ok = WriteAll(s.fd, s.buf.data(), s.count, s.bufStart);
     int rc = ::close(s.fd);
     s = Slot{};
-    if (!ok) Fail("DW", fileNo, loc);
-    if (rc != 0) Fail("CE", fileNo, loc);
+    if (!ok) Fail(Err::DW, fileNo, loc);
+    if (rc != 0) Fail(Err::CE, fileNo, loc);
 }
 
 void CloseAndDelete(int fileNo, Loc loc)
 {
-    Statement(loc);
     std::string path = (fileNo >= 1 && fileNo <= kMaxFileNumber) ? g_slots[fileNo].path : "";
     CloseFile(fileNo, loc);
     FaultedWrite([&] { return ::unlink(path.c_str()) == 0; });
@@ -493,6 +489,23 @@ void CloseAllFiles()
         ::close(s.fd);
         s = Slot{};
     }
+}
+
+bool FlushAllFiles()
+{
+    bool ok = true;
+    for (int i = 1; i <= kMaxFileNumber; ++i) {
+        Slot& s = g_slots[i];
+        if (!s.open || !s.dirty) continue;
+        if (WriteAll(s.fd, s.buf.data(), s.count, s.bufStart)) {
+            s.bufStart += static_cast<long long>(s.count);
+            s.count = s.cursor = 0;
+            s.dirty = false;
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 void CloseQuietly(int fileNo) noexcept
@@ -513,7 +526,7 @@ int FreeFileNumber(Loc loc)
 {
     for (int i = kMaxFileNumber; i >= 1; --i)
         if (!g_slots[i].open) return i;
-    Raise("NF", 0, loc);
+    Raise(Err::NF, 0, loc);
 }
 
 void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values, Loc loc)
@@ -540,7 +553,7 @@ void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_lis
         struct stat st{};
         bool last = ::fstat(s.fd, &st) == 0 &&
                     st.st_size <= static_cast<long long>(k) * s.reclen;
-        Fail(last ? "EF" : "RE", fileNo, loc);
+        Fail(last ? Err::EF : Err::RE, fileNo, loc);
     }
 }
 
@@ -554,9 +567,9 @@ void ReadRawRecord(int fileNo, long k, std::string& out, Loc loc)
 long RecordCount(int fileNo, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
-    if (s.reclen == 0) Fail("RU", fileNo, loc);
+    if (s.reclen == 0) Fail(Err::RU, fileNo, loc);
     struct stat st{};
-    if (::fstat(s.fd, &st) != 0) Fail("DW", fileNo, loc);
+    if (::fstat(s.fd, &st) != 0) Fail(Err::DW, fileNo, loc);
     return static_cast<long>(st.st_size / s.reclen);
 }
 
@@ -565,14 +578,14 @@ void WriteLine(int fileNo, std::string_view types, std::initializer_list<In> val
     Slot& s = Check(fileNo, loc);
     std::string text = EncodeFields(types, values, loc);
     text += "\r\n";
-    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    if (s.reclen != 0) Fail(Err::RU, fileNo, loc);
     SeqWrite(s, fileNo, text, loc);
 }
 
 void WriteLineUsing(int fileNo, std::string_view mask, std::initializer_list<In> values, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
-    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    if (s.reclen != 0) Fail(Err::RU, fileNo, loc);
     std::string text = FormatUsing(mask, values, loc);
     text += "\r\n";
     SeqWrite(s, fileNo, text, loc);
@@ -581,7 +594,7 @@ void WriteLineUsing(int fileNo, std::string_view mask, std::initializer_list<In>
 void PutByte(int fileNo, int code, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
-    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    if (s.reclen != 0) Fail(Err::RU, fileNo, loc);
     char c = static_cast<char>(code);
     SeqWrite(s, fileNo, std::string_view(&c, 1), loc);
 }
@@ -589,28 +602,28 @@ void PutByte(int fileNo, int code, Loc loc)
 void ReadFields(int fileNo, std::string_view types, std::initializer_list<Out> vars, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
-    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    if (s.reclen != 0) Fail(Err::RU, fileNo, loc);
     SeqSource src{s, fileNo, loc};
-    if (!DecodeAll(src, types, vars, fileNo, loc)) Fail("EF", fileNo, loc);
+    if (!DecodeAll(src, types, vars, fileNo, loc)) Fail(Err::EF, fileNo, loc);
 }
 
 void ReadLine(int fileNo, std::string& out, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
-    if (s.reclen != 0) Fail("RU", fileNo, loc);
+    if (s.reclen != 0) Fail(Err::RU, fileNo, loc);
     SeqSource src{s, fileNo, loc};
     std::string v;
     int c = src.get();
-    if (c < 0) Fail("EF", fileNo, loc);
+    if (c < 0) Fail(Err::EF, fileNo, loc);
     // One byte beyond the longest string value is kept for the CR.
     while (c >= 0 && c != '\n') {
-        if (c == 26) Fail("EF", fileNo, loc);
-        if (v.size() > kMaxString) Fail("SL", fileNo, loc);
+        if (c == 26) Fail(Err::EF, fileNo, loc);
+        if (v.size() > kMaxString) Fail(Err::SL, fileNo, loc);
         v += static_cast<char>(c);
         c = src.get();
     }
     if (!v.empty() && v.back() == '\r') v.pop_back();
-    if (v.size() > kMaxString) Fail("SL", fileNo, loc);
+    if (v.size() > kMaxString) Fail(Err::SL, fileNo, loc);
     out = std::move(v);
 }
 

@@ -31,8 +31,11 @@ void OpenRecordFile(std::string_view name, int recordLength, int fileNo, int buf
                     int mode = 0, Loc loc = Loc::current());
 void CloseFile(int fileNo, Loc loc = Loc::current());
 void CloseAndDelete(int fileNo, Loc loc = Loc::current());
-// Closes every open file (at End and before a chain).
+// Closes every open file (at End).
 void CloseAllFiles();
+// Writes what the sequential buffers hold (before a chain); false when a
+// write failed.
+bool FlushAllFiles();
 bool IsOpen(int fileNo);
 // A free file number from the top of the range (41 down), for helpers that
 // must not collide with their caller's numbers (1..20). Raises "NF" if none.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/locks.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
 #include "common/screen.h"
@@ -37,13 +40,19 @@ struct Handler {
 };
 Handler g_handler;
 
+// An error ends the program: the locks it still holds stay taken, for the
+// lock reset (QXRESET); the program may have stopped half-way through a group
+// of changes, and no other station may take them as if it had finished.
+void LeaveTheLocksOfAFailedProgram() { LeaveHeldLocks(); }
+
 [[noreturn]] void RunProgramErrorHandler(const RtError& e)
 {
+    LeaveTheLocksOfAFailedProgram();
     Handler h = g_handler;
     g_handler.armed = false;  // an error inside the handler is not handled again
     NoteTrapped(e);
     ChainCommon& b = Block();
-    b.ErrorCode = e.code();
+    b.ErrorCode = std::string(e.letters());
     try {
         b.TransferText1 = Str(h.v1 ? h.v1() : 0.0);
         b.TransferCode = Str(h.v2 ? h.v2() : 0.0);
@@ -53,7 +62,8 @@ Handler g_handler;
     b.ErrorLine = e.line();
     // For other errors the slot of the missing program carries the error's
     // detail (a file refused) to the report.
-    if (e.code() != kChainErrorCode) SetChainMissingProgram(e.detail());
+    if (e.code() != Err::CH) SetChainMissingProgram(e.detail());
+    SetChainErrorSource(e.source());
     // Chain comes back only by raising; the fallback runs after the catch, so
     // End does not leave with the chain's error still being handled.
     try {
@@ -83,7 +93,6 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
         if (i > 1) g_tail += ' ';
         g_tail += argv[i];
     }
-    SetStatementLine(0);
     // The files the system makes are the practice's: its staff share them
     // through the installation's group, nobody else may read them.
     ::umask(kPracticeUmask);
@@ -96,6 +105,16 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
         body();
     } catch (const RtError& e) {
         failed = e;
+    } catch (const std::bad_alloc&) {
+        failed.emplace(Err::OM, 0, 0, "out of memory");
+    } catch (const std::filesystem::filesystem_error& e) {
+        failed.emplace(Err::DW, 0, 0, e.what());
+    } catch (const std::exception& e) {
+        // A fault of the program itself (a failed library check such as
+        // out_of_range): reported and logged like any error, never an abort.
+        failed.emplace(Err::IE, 0, 0, e.what());
+    } catch (...) {
+        failed.emplace(Err::IE, 0, 0, "unknown exception");
     }
     // Handled after the catch: the handler and the report leave by exit,
     // which must not find an exception still being handled (its object would
@@ -109,6 +128,7 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
 
 void End(int exitCode)
 {
+    GiveBackHeldLocks();
     if (PrinterIsOn()) PrinterOff();
     // The last program of a terminal's work ends: the terminal is free.
     if (SessionHeld()) EndTerminalWork();
@@ -135,8 +155,9 @@ void EndOnBreak()
 
 void UnhandledError(const RtError& e)
 {
+    LeaveTheLocksOfAFailedProgram();
     if (PrinterIsOn()) PrinterOff();
-    PrintLine("Error " + e.code());
+    PrintLine("Error " + std::string(e.letters()));
     if (e.line() != 0) PrintLine("Line number =" + PrintNumber(static_cast<long long>(e.line())));
     if (!e.detail().empty()) PrintLine(ShownText(e.detail()));
     End(kExitUnhandledError);

@@ -137,7 +137,7 @@ void AdoptSessionFromEnvironment()
 void EndTerminalWork() noexcept
 {
     try {
-        ReleaseHeldLocks();
+        GiveBackHeldLocks();
     } catch (...) {
     }
     if (g_fd < 0) return;

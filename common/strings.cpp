@@ -48,7 +48,7 @@ std::int64_t WrappedInteger(std::string_view s, int bits)
 
 const std::string& CheckString(const std::string& s, Loc loc)
 {
-    if (s.size() > kMaxString) Raise("SL", 0, loc);
+    if (s.size() > kMaxString) Raise(Err::SL, 0, loc);
     return s;
 }
 

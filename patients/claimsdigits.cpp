@@ -22,7 +22,7 @@ bool PolicyCompany(int respartyNo, long rec, std::string& code)
     try {
         ReadRecord(respartyNo, rec, "sr", {text, owner});
     } catch (const RtError& e) {
-        if (e.code() == "EF" || e.code() == "RE" || e.code() == "TM") return false;
+        if (e.code() == Err::EF || e.code() == Err::RE || e.code() == Err::TM) return false;
         throw;
     }
     code = Policy::FromText(text).company;
@@ -46,8 +46,8 @@ ClaimsUpdate UpdateClaimsDigits(const ApprovalChanges& changes,
         try {
             text = master.ReadText(rec);
         } catch (const RtError& e) {
-            if (e.code() == "EF") break;
-            if (e.code() == "RE" || e.code() == "TM") continue;
+            if (e.code() == Err::EF) break;
+            if (e.code() == Err::RE || e.code() == Err::TM) continue;
             throw;
         }
         if (text == kDeletedText) continue;

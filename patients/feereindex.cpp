@@ -74,7 +74,7 @@ long ReadJournal(std::vector<Group>& groups)
     if (n >= 1) TrapAny([&] { ReadRecord(f.no(), 1, "l", {base}); });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         long b = 0;
-        if (static_cast<long>(g) + 2 <= n && TrapAny([&] { ReadRecord(f.no(), static_cast<long>(g) + 2, "l", {b}); }).empty() &&
+        if (static_cast<long>(g) + 2 <= n && !TrapAny([&] { ReadRecord(f.no(), static_cast<long>(g) + 2, "l", {b}); }) &&
             b > 0)
             groups[g].boundary = b;
     }
@@ -166,7 +166,7 @@ Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage
             int proc = 0;
             std::size_t begin = 0, end = 0;
             if (commas < kChargeCommas || !ProcedureField(raw, begin, end) ||
-                !TrapAny([&] { DecodeFields(raw, "si", {date, proc}); }).empty()) {
+                TrapAny([&] { DecodeFields(raw, "si", {date, proc}); })) {
                 damage.Note(c);
             } else if (auto it = byRecord.find(proc); it != byRecord.end()) {
                 for (std::size_t g : it->second) {
@@ -178,7 +178,7 @@ Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage
                     raw.replace(begin, end - begin, std::to_string(groups[g].copy));
                     // The record's padding gives way to the longer number.
                     const std::size_t text = raw.find_last_not_of(' ') + 1;
-                    if (text > kText) Raise("ER", charges.no());
+                    if (text > kText) Raise(Err::ER, charges.no());
                     raw.resize(kText, ' ');
                     break;
                 }
@@ -187,11 +187,11 @@ Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage
         buffer += raw;
         buffer += "\r\n";
         if (buffer.size() >= kChunk) {
-            if (!out.Write(buffer)) Raise("DW");
+            if (!out.Write(buffer)) Raise(Err::DW);
             buffer.clear();
         }
     }
-    if (!buffer.empty() && !out.Write(buffer)) Raise("DW");
+    if (!buffer.empty() && !out.Write(buffer)) Raise(Err::DW);
     return Pass::kDone;
 }
 
@@ -206,14 +206,6 @@ void ShowDamage(const Damage& d)
 }
 
 // Gives the patient-file lock back when the re-index ends normally.
-struct PatientLock {
-    bool held = false;
-    void Release()
-    {
-        if (held) ReleaseLock(patients::kPatientLock);
-        held = false;
-    }
-};
 
 }  // namespace
 
@@ -278,17 +270,17 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
 
     // The charges are read and rewritten under the patient-file lock, so no
     // posting, reversal or finance charge rewrites one meanwhile.
-    PatientLock patientLock;
+    HeldLock patientLock;
     long nextFree = 1;
     if (PatientFilesExist()) {
         LockScheme scheme = StandardLockScheme(patients::kPatientLockGroup);
         scheme.unsuccessful = "UNSUCCESSFUL ACCESS TO PATIENT FILES";
-        if (!AcquireLock(patients::kPatientLock, scheme)) {
+        patientLock = AcquireLock(patients::kPatientLock, scheme);
+        if (!patientLock) {
             // Copies may already stand in some lists: until the re-index
             // is finished no code may be added where they go.
             return fixedBase > 0 ? ReindexResult::kUnfinished : ReindexResult::kKept;
         }
-        patientLock.held = true;
         nextFree = NextFreeCharge();
     }
     const bool charges = nextFree > 1 && FileExists(patients::TransactionFile(patients::kTransrec));
@@ -297,7 +289,7 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         const long base = fixedBase > 0 ? fixedBase : NextRecordNumber(lists);
         PrintAt(12, 10, "Charge record #");
         FileReplacement out(HostPath(patients::TransactionFile(patients::kTransrec)));
-        if (!out.ok()) Raise("DW");
+        if (!out.ok()) Raise(Err::DW);
         if (RewriteCharges(nextFree, groups, base, damage, out) == Pass::kNoNumbers) {
             patientLock.Release();
             PrintAt(14, 10, "NO RECORD NUMBERS ARE LEFT FOR THE OLD FEES OF CHANGED CODES.");
@@ -308,7 +300,7 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
         // The copies exist in every list before the first charge names one.
         WriteJournalBase(base);
         WriteCopies(groups, log, lists);
-        if (!out.Commit()) Raise("DW");
+        if (!out.Commit()) Raise(Err::DW);
     }
     // The boundaries keep a rerun from moving what is posted from now on.
     patientLock.Release();

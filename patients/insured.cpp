@@ -32,7 +32,7 @@ struct Cutter {
 
 void CheckFits(long rec, long max, Loc loc)
 {
-    if (rec < 1 || rec > max) Raise("ER", 0, loc);
+    if (rec < 1 || rec > max) Raise(Err::ER, 0, loc);
 }
 
 }  // namespace

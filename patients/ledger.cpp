@@ -196,9 +196,8 @@ std::optional<LedgerItem> ReadLinked(const LedgerFiles& files, const PmasHeader&
         return std::nullopt;
     }
     std::optional<LedgerItem> item;
-    const std::string code = TrapAny([&] { item = files.Read(t->file, t->record, loc); });
-    if (!code.empty()) {
-        damage = "the item " + std::string(link) + " cannot be read (" + code + ")";
+    if (const auto code = TrapAny([&] { item = files.Read(t->file, t->record, loc); })) {
+        damage = "the item " + std::string(link) + " cannot be read (" + std::string(Letters(*code)) + ")";
         return std::nullopt;
     }
     if (item->Owner() != owner) {
@@ -250,9 +249,9 @@ Appended AppendItems(PatientMaster& m, PmasHeader& h, const LedgerFiles& files, 
     out.last = placed.back().Link();
 
     // The owner and the chain's real end, before anything is written.
-    if (owner < 2 || owner >= h.pmas) Raise("DC", m.no(), loc);
+    if (owner < 2 || owner >= h.pmas) Raise(Err::DC, m.no(), loc);
     const PatientSlot slot = m.Read(owner, loc);
-    if (slot.deleted) Raise("DC", m.no(), loc);
+    if (slot.deleted) Raise(Err::DC, m.no(), loc);
     PatientRecord patient = slot.record;
     std::optional<LedgerItem> last;
     if (!EndsChain(patient.ledgerTail)) {
@@ -262,7 +261,7 @@ Appended AppendItems(PatientMaster& m, PmasHeader& h, const LedgerFiles& files, 
             if (steps > ItemCapacity(h)) last.reset();
             else last = ReadLinked(files, h, last->Next(), owner, damage, loc);
         }
-        if (!last) Raise("DC", m.no(), loc);
+        if (!last) Raise(Err::DC, m.no(), loc);
     }
 
     for (const LedgerItem& item : placed) files.Write(item, loc);

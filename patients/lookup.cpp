@@ -109,7 +109,7 @@ void WriteControl(const ControlFile& c, Loc loc)
     bytes += EncodeFields("cc", {c.flag, ""}, loc) + "\r\n";
     bytes += EncodeFields("s", {c.date}, loc) + "\r\n";
     const std::string path = HostPath(ControlFileName());
-    if (path.empty() || !ReplaceFile(path, bytes)) Raise("DW", 0, loc);
+    if (path.empty() || !ReplaceFile(path, bytes)) Raise(Err::DW, 0, loc);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,14 +4,15 @@
 #include <algorithm>
 
 #include "common/chain.h"
+#include "common/drives.h"
 #include "common/strings.h"
 
 namespace qx::patients {
 
-std::string PatientFile(std::string_view d) { return Block().PatientFileDrive + std::string(d); }
-std::string TransactionFile(std::string_view d) { return Block().TransactionFileDrive + std::string(d); }
-std::string ClinicalFile(std::string_view d) { return Block().ClinicalFileDrive + std::string(d); }
-std::string AlphaFile(std::string_view d) { return Block().AlphaFileDrive + std::string(d); }
+std::string PatientFile(std::string_view d) { return OnDrive(Drive::PatientFiles, d); }
+std::string TransactionFile(std::string_view d) { return OnDrive(Drive::TransactionFiles, d); }
+std::string ClinicalFile(std::string_view d) { return OnDrive(Drive::ClinicalFiles, d); }
+std::string AlphaFile(std::string_view d) { return OnDrive(Drive::AlphaFiles, d); }
 
 // ---------------------------------------------------------------------------
 // Patient record
@@ -83,7 +84,7 @@ PatientRecord PatientRecord::FromText(std::string_view text)
 std::string Digits(long value, int width, Loc loc)
 {
     std::string d = std::to_string(value);
-    if (value < 0 || d.size() > static_cast<std::size_t>(width)) Raise("ER", 0, loc);
+    if (value < 0 || d.size() > static_cast<std::size_t>(width)) Raise(Err::ER, 0, loc);
     return std::string(static_cast<std::size_t>(width) - d.size(), '0') + d;
 }
 
@@ -264,7 +265,7 @@ Allocation AllocatePatientRecord(const PatientMaster& m, const PmasHeader& h, lo
         a.record = h.pmas;
         a.atEnd = true;
     }
-    if (a.record > kMaxPatientRecord) Raise("ER", m.no(), loc);
+    if (a.record > kMaxPatientRecord) Raise(Err::ER, m.no(), loc);
     return a;
 }
 
@@ -289,9 +290,9 @@ namespace {
 
 PatientRecord LiveMember(const PatientMaster& m, const PmasHeader& h, long rec, Loc loc)
 {
-    if (rec < 2 || rec >= h.pmas) Raise("DC", m.no(), loc);
+    if (rec < 2 || rec >= h.pmas) Raise(Err::DC, m.no(), loc);
     PatientSlot s = m.Read(rec, loc);
-    if (s.deleted) Raise("DC", m.no(), loc);
+    if (s.deleted) Raise(Err::DC, m.no(), loc);
     return s.record;
 }
 
@@ -303,7 +304,7 @@ void AppendFamilyMember(const PatientMaster& m, const PmasHeader& h, long head, 
     long cur = head;
     for (long steps = 0;; ++steps) {
         if (cur == member) return;  // already in the chain
-        if (steps > PatientCount(h)) Raise("DC", m.no(), loc);
+        if (steps > PatientCount(h)) Raise(Err::DC, m.no(), loc);
         PatientRecord r = LiveMember(m, h, cur, loc);
         const long next = r.Number(&PatientRecord::nextMember);
         if (next == 0) {
@@ -322,7 +323,7 @@ void UnlinkFamilyMember(const PatientMaster& m, const PmasHeader& h, long member
     if (head == 0) return;
     long cur = head;
     for (long steps = 0;; ++steps) {
-        if (steps > PatientCount(h)) Raise("DC", m.no(), loc);
+        if (steps > PatientCount(h)) Raise(Err::DC, m.no(), loc);
         PatientRecord r = LiveMember(m, h, cur, loc);
         const long next = r.Number(&PatientRecord::nextMember);
         if (next == 0) return;  // not in the chain

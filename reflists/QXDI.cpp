@@ -207,19 +207,6 @@ void EnterPassword(Doctor& d)
     PositionCursorAtAndClearLine(kPasswordRow, kLabelColumn);
 }
 
-// Gives the doctor-file lock back on every way out.
-struct DoctorLock {
-    bool held = false;
-    ~DoctorLock()
-    {
-        if (!held) return;
-        try {
-            ReleaseLock(dr::kLockName);
-        } catch (...) {
-        }
-    }
-};
-
 enum class Outcome { kWritten, kAgain, kRefused };
 
 constexpr std::string_view kCountRefused =
@@ -253,10 +240,10 @@ Outcome Record(Doctor& d)
         Pause(5);
         return Outcome::kAgain;
     }
-    DoctorLock lock;
+    HeldLock lock;
     if (d.isNew || d.passwordChanged) {
-        if (!AcquireLock(dr::kLockName, dr::kLockGroup)) return Outcome::kAgain;
-        lock.held = true;
+        lock = AcquireLock(dr::kLockName, dr::kLockGroup);
+        if (!lock) return Outcome::kAgain;
     }
     if (d.isNew) {
         int count = 0;
@@ -335,13 +322,13 @@ bool Change()
     }
     Doctor d;
     d.n = n;
-    const std::string err = TrapAny([&] { d.id = dr::ReadIdentity(n); });
-    if (err == "EF" || err == "RE") {
+    const auto err = TrapAny([&] { d.id = dr::ReadIdentity(n); });
+    if (err == Err::EF || err == Err::RE) {
         dr::ShowNoSuchDoctor(n);
         Pause(3);
         return true;
     }
-    if (!err.empty()) Raise(err);
+    if (err) Raise(*err);
     ChangeScreen(d);
     return true;
 }
@@ -360,7 +347,7 @@ void Run()
     // cut short or record 2 never written) a count taken as 0 would write
     // the new doctor over doctor 1 and zero his totals.
     const notes::Counts counts = notes::ReadCounts();
-    if (!counts.present) Raise("EF");
+    if (!counts.present) Raise(Err::EF);
     g_count = counts.doctors;
     if (g_count < 0) g_count = 0;
     if (g_count > dr::kMaxDoctors) g_count = dr::kMaxDoctors;

@@ -61,6 +61,7 @@ private:
 
     int file_ = 0;
     IndexFile index_;
+    HeldLock lock_;  // "INSLOCK", for the whole run; handed on to the index rebuild
     ApprovalChanges approvals_;
 };
 
@@ -366,21 +367,14 @@ void Program::UpdatePatients()
         ApprovalChanges::Discard();
         return;
     }
+    HeldLock patientLock;
     for (;;) {
-        if (AcquireLock(patients::kPatientLock, StandardLockScheme(patients::kPatientLockGroup))) break;
+        patientLock = AcquireLock(patients::kPatientLock, StandardLockScheme(patients::kPatientLockGroup));
+        if (patientLock) break;
         PositionCursorAtAndClearLine(kMessageRow - 2, 1);
         EnterFieldWithHelp("Press RETURN to try again: ", 1);
         PositionCursorAtAndClearLine(kMessageRow - 2, 1);
     }
-    struct Release {
-        ~Release()
-        {
-            try {
-                ReleaseLock(patients::kPatientLock);
-            } catch (...) {
-            }
-        }
-    } release;
     ClearScreen();
     PositionCursorAt(10, 5);
     Print("P a t i e n t s   w i t h   E M C   a p p r o v e d   i n s u r a n c ");
@@ -406,21 +400,9 @@ void Program::Exit()
     CloseFile(file_);
     index_.Close();
     Block().TransferCode = "IL";
+    lock_.HandOn();
     Chain(":QXSRTIDX");
 }
-
-// Gives "INSLOCK" back when the run ends by an error, so that the error
-// report does not leave every terminal shut out of the list.
-struct LockOnError {
-    ~LockOnError()
-    {
-        if (std::uncaught_exceptions() == 0) return;
-        try {
-            ReleaseLock(kInsuranceLock);
-        } catch (...) {
-        }
-    }
-};
 
 void Program::Run()
 {
@@ -429,8 +411,8 @@ void Program::Run()
     ClearScreen();
     PositionCursorAt(12, 24);
     Print(kMoment);
-    if (!AcquireLock(kInsuranceLock, kInsuranceGroup)) Chain(":QXMSLT");
-    LockOnError lock;
+    lock_ = AcquireLock(kInsuranceLock, kInsuranceGroup);
+    if (!lock_) Chain(":QXMSLT");
 
     // An update stopped in an earlier run is finished first.
     if (ApprovalChanges::Load(approvals_)) {
@@ -439,6 +421,7 @@ void Program::Run()
     }
     if (!index_.Open(CodeListFile(kInsuranceIndexFile))) {
         Block().TransferCode = "ILX";
+        lock_.HandOn();
         Chain(":QXSRTIDX");
     }
     OpenList();

@@ -40,6 +40,7 @@ struct Run {
     const pc::FeeList* list = nullptr;
     pc::WorkList work;
     long nextRecord = 1;  // record number of a new code when no slot is free
+    HeldLock lock;        // the list lock, for the whole run
 };
 Run g_run;
 
@@ -468,11 +469,12 @@ void Delete()
 
 // ---------------------------------------------------------------------------
 
-// Leaves through the index rebuild; the list lock stays held for it.
+// Leaves through the index rebuild, which takes the list lock over.
 [[noreturn]] void Leave()
 {
     pc::WorkList::Discard();
     Block().TransferCode = "PC";
+    g_run.lock.HandOn();
     Chain(":QXSRTIDX");
 }
 
@@ -518,7 +520,8 @@ void RunProgram()
     ShowHeader();
     LockScheme scheme = StandardLockScheme(pc::kLockGroup);
     scheme.unsuccessful = "UNSUCCESSFUL ACCESS TO FILE";
-    if (!AcquireLock(pc::kLockName, scheme)) Chain(":QXMSLT");
+    g_run.lock = AcquireLock(pc::kLockName, scheme);
+    if (!g_run.lock) Chain(":QXMSLT");
     g_run.lists = pc::ExistingFeeLists();
     ReindexIfDue();
     ChooseList();

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The error reported for a list code this program does not rebuild.
-constexpr std::string_view kUnknownListError = "FC";
-
 // The lists the list-maintenance programs hand over, with their lock held;
 // the zip and provider lists ("ZC", "PV") are rebuilt the same way when
 // asked, their lock taken here.
@@ -44,24 +41,23 @@ int main(int argc, char** argv)
         qx::ArmProgramErrorHandler();
         bool takeLock = false;
         const qx::CodeList* list = HandedOverList(qx::Block().TransferCode, takeLock);
-        if (!list) qx::Raise(kUnknownListError);
-        if (takeLock && !qx::AcquireLock(list->LockName, list->GroupName)) qx::Chain(":QXMSLT");
+        if (!list) qx::Raise(qx::Err::FC);
+        // The list programs hand their lock on; the lists they do not keep
+        // (zip codes, providers) are locked here.
+        qx::HeldLock lock = takeLock ? qx::AcquireLock(list->LockName, list->GroupName)
+                                     : qx::TakeOverLock(list->LockName);
+        if (!lock) qx::Chain(":QXMSLT");
 
         qx::ClearScreen();
         qx::PositionCursorAt(12, 24);
         qx::Print("A   M O M E N T   P L E A S E   ");
         qx::Flush();
 
-        // The caller's lock is given back whatever happens to the rebuild: a
-        // failed rebuild leaves the old index in place, and a lock left held
-        // would shut every terminal out of the list.
-        try {
-            qx::RebuildIndex(*list);
-        } catch (const qx::RtError&) {
-            qx::TrapAny([&] { qx::ReleaseLock(list->LockName); });
-            throw;
-        }
-        qx::ReleaseLock(list->LockName);
+        // The lock is given back when the rebuild is done. A failed rebuild
+        // leaves the old index in place and the lock taken, as every failing
+        // program leaves its locks, for the lock reset.
+        qx::RebuildIndex(*list);
+        lock.Release();
         qx::Chain(":QXMSLT");
     });
 }

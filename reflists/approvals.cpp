@@ -60,7 +60,7 @@ void ApprovalChanges::Save() const
     }
     std::string bytes;
     for (const ApprovalChange& c : items_) bytes += EncodeFields("s", {c.Code + std::string(1, c.Mark)}) + "\r\n";
-    if (!ReplaceFile(HostPath(PendingName()), bytes)) Raise("DW");
+    if (!ReplaceFile(HostPath(PendingName()), bytes)) Raise(Err::DW);
 }
 
 bool ApprovalChanges::Load(ApprovalChanges& out)

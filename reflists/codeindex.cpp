@@ -7,6 +7,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/drives.h"
 #include "common/files.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -35,7 +36,7 @@ bool Blank(std::string_view s)
 std::string IndexRecordText(std::string text)
 {
     const std::size_t n = kIndexRecordLength;
-    if (text.size() > n - 2) Raise("ER");
+    if (text.size() > n - 2) Raise(Err::ER);
     text.resize(n - 2, ' ');
     text += "\r\n";
     return text;
@@ -50,10 +51,7 @@ std::string IndexKey(std::string_view key)
     return k;
 }
 
-std::string CodeListFile(std::string_view name)
-{
-    return Block().SystemFileDrive + std::string(name);
-}
+std::string CodeListFile(std::string_view name) { return OnDrive(Drive::SystemFiles, name); }
 
 void CreateEmptyIndexFile(std::string_view designator)
 {
@@ -110,13 +108,13 @@ void IndexFile::Close()
 
 const IndexHeader& IndexFile::ReadHeader()
 {
-    if (fileNo_ == 0) Raise("FU");
+    if (fileNo_ == 0) Raise(Err::FU);
     IndexHeader h;
     ReadRecord(fileNo_, 1, kHeaderTypes, {h.NextFree, h.Reserved2, h.Reserved3, h.Head, h.Tail});
     // A header that cannot describe an index is damaged: treat it as missing.
-    if (h.NextFree < 2 || h.NextFree > kLastIndexRecord + 1) Raise("EF", fileNo_);
+    if (h.NextFree < 2 || h.NextFree > kLastIndexRecord + 1) Raise(Err::EF, fileNo_);
     if (h.NextFree > 2 && (!LinkValidIn(h, h.Head) || !LinkValidIn(h, h.Tail)))
-        Raise("EF", fileNo_);
+        Raise(Err::EF, fileNo_);
     header_ = std::move(h);
     return header_;
 }
@@ -152,7 +150,7 @@ void IndexFile::WriteHeader(const IndexHeader& h)
 // Reads the entry a link names; a link outside the entries is a damaged index.
 IndexEntry IndexFile::ReadLinked(int rec)
 {
-    if (!LinkValid(rec)) Raise("EF", fileNo_);
+    if (!LinkValid(rec)) Raise(Err::EF, fileNo_);
     return Read(rec);
 }
 
@@ -248,7 +246,7 @@ bool IndexFile::Insert(std::string_view key, int dataRecord, int messageRow)
     // placement would break the key order, and the walk goes on past it.
     int at = stop;
     for (int steps = 0; cur.Prev != 0; ++steps) {
-        if (steps > nf) Raise("EF", fileNo_);  // a cycle
+        if (steps > nf) Raise(Err::EF, fileNo_);  // a cycle
         if (cur.Removed()) {
             const int live = PrevLiveFrom(cur);
             if (live == 0 || ReadLinked(live).Key < k) break;
@@ -389,28 +387,28 @@ int IndexFile::PrevLive(int rec)
 
 namespace {
 
-void OpenOrRaise(IndexFile& ix, std::string_view designator)
+void OpenOrRaise(IndexFile& ix, std::string_view designator, const Loc& loc)
 {
     if (ix.Open(designator)) return;
     // Report the failure on a number of our own, as the open itself would.
-    Raise(FileExists(designator) ? "EF" : "OE", FreeFileNumber());
+    Raise(FileExists(designator) ? Err::EF : Err::OE, FreeFileNumber(loc), loc);
 }
 
 }  // namespace
 
-bool InsertIndexEntry(std::string_view designator, std::string_view key, int dataRecord)
+bool InsertIndexEntry(std::string_view designator, std::string_view key, int dataRecord, Loc loc)
 {
     IndexFile ix;
-    OpenOrRaise(ix, designator);
+    OpenOrRaise(ix, designator, loc);
     bool ok = ix.Insert(key, dataRecord);
     ix.Close();
     return ok;
 }
 
-bool RemoveIndexEntry(std::string_view designator, int dataRecord)
+bool RemoveIndexEntry(std::string_view designator, int dataRecord, Loc loc)
 {
     IndexFile ix;
-    OpenOrRaise(ix, designator);
+    OpenOrRaise(ix, designator, loc);
     bool ok = ix.Remove(dataRecord);
     ix.Close();
     return ok;
@@ -517,10 +515,10 @@ RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
     }
 
     const std::string target = HostPath(indexFile);
-    if (target.empty()) Raise("ME");
+    if (target.empty()) Raise(Err::ME);
     if (!ReplaceFile(target, text)) {
-        if (RefusedFile(errno)) RaiseWithDetail("ME", 0, RefusedFileText(indexFile));
-        Raise("DW");
+        if (RefusedFile(errno)) RaiseWithDetail(Err::ME, 0, RefusedFileText(indexFile));
+        Raise(Err::DW);
     }
     result.Entries = n;
     return result;
@@ -555,9 +553,13 @@ bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::s
     return listed == walked;
 }
 
-RebuildResult RebuildIndex(const CodeList& list)
+RebuildResult RebuildIndex(const CodeList& list, Loc loc)
 {
-    return RebuildIndexFiles(list, CodeListFile(list.DataName), CodeListFile(list.IndexName));
+    try {
+        return RebuildIndexFiles(list, CodeListFile(list.DataName), CodeListFile(list.IndexName));
+    } catch (const RtError& e) {
+        RaiseAgainAt(e, loc);
+    }
 }
 
 }  // namespace qx

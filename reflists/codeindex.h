@@ -142,8 +142,9 @@ private:
 // index, insert, close. Both raise "OE" (on the file number they opened)
 // when the index cannot be opened; the caller's trap decides. Insert gives
 // false when the index is full (see IndexFile::Insert).
-bool InsertIndexEntry(std::string_view designator, std::string_view key, int dataRecord);
-bool RemoveIndexEntry(std::string_view designator, int dataRecord);
+bool InsertIndexEntry(std::string_view designator, std::string_view key, int dataRecord,
+                      Loc loc = Loc::current());
+bool RemoveIndexEntry(std::string_view designator, int dataRecord, Loc loc = Loc::current());
 // The kept-open forms.
 bool InsertIndexEntry(IndexFile& index, std::string_view key, int dataRecord);
 bool RemoveIndexEntry(IndexFile& index, int dataRecord);
@@ -175,7 +176,7 @@ struct RebuildResult {
     int Records = 0;   // data records read
     int Entries = 0;   // entries written
 };
-RebuildResult RebuildIndex(const CodeList& list);
+RebuildResult RebuildIndex(const CodeList& list, Loc loc = Loc::current());
 // Whether the index's walk shows exactly the list's indexed records, in key
 // order, with their keys: false for an index that an interrupted or damaged
 // write left out of step with its list (it is then rebuilt).

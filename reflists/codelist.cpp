@@ -19,7 +19,7 @@ bool FirstField(int fileNo, long k, std::string& field, Loc loc)
         ReadRecord(fileNo, k, "s", {field}, loc);
         return true;
     } catch (const RtError& e) {
-        if (e.code() == "RE" || e.code() == "TM") return false;
+        if (e.code() == Err::RE || e.code() == Err::TM) return false;
         throw;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/drives.h"
 #include "common/recfile.h"
 #include "common/strings.h"
 
@@ -20,7 +21,7 @@ constexpr int kTotals1 = 16;
 
 }  // namespace
 
-std::string FileName() { return Block().SystemFileDrive + std::string(kName); }
+std::string FileName() { return OnDrive(Drive::SystemFiles, kName); }
 
 int Identity::TextLength() const
 {
@@ -37,7 +38,7 @@ Identity ReadIdentity(int n, Loc loc)
     std::string raw;
     ReadRawRecord(file.no(), IdentityRecord(n), raw, loc);
     file.Close(loc);
-    if (NeverWritten(raw)) Raise("EF", file.no(), loc);
+    if (NeverWritten(raw)) Raise(Err::EF, file.no(), loc);
     bool thirteen = false;
     if (n == 1) {
         // Doctor 1 carries a 13th string; a record written without it reads
@@ -49,7 +50,7 @@ Identity ReadIdentity(int n, Loc loc)
                          loc);
             thirteen = true;
         } catch (const RtError& e) {
-            if (e.code() != "RE") throw;
+            if (e.code() != Err::RE) throw;
             id.extra.clear();
         }
     }
@@ -105,9 +106,8 @@ void WriteZeroTotals(int n, std::string_view password, Loc loc)
     file.Close(loc);
 }
 
-int WholeDoctors(Loc loc)
+int WholeDoctors(Loc)
 {
-    Statement(loc);
     const long long size = FileSize(FileName());
     return size < 0 ? 0 : static_cast<int>(size / kRecordLength / 4);
 }
@@ -205,7 +205,7 @@ bool LookUpDoctor(int n, Address& out, Loc loc)
                 DecodeFields(raw, "ssss", {out.name, out.group, out.address, out.zip}, loc);
                 found = true;
             } catch (const RtError& e) {
-                if (e.code() != "RE") throw;
+                if (e.code() != Err::RE) throw;
                 out = Address{};
             }
         }

@@ -154,16 +154,6 @@ std::string AskZip()
     }
 }
 
-struct InsuranceLockHeld {
-    ~InsuranceLockHeld()
-    {
-        try {
-            ReleaseLock(kInsuranceLock);
-        } catch (...) {
-        }
-    }
-};
-
 }  // namespace
 
 InsuranceName RecordNewInsuranceCompany(std::string_view code, int firstRow)
@@ -202,8 +192,8 @@ InsuranceName RecordNewInsuranceCompany(std::string_view code, int firstRow)
         }
         if (UCase(Trim(EnterFieldWithHelp("Is this correct? ", 1))) != "Y") continue;
 
-        if (!AcquireLock(kInsuranceLock, kInsuranceGroup)) return {};
-        InsuranceLockHeld held;
+        HeldLock held = AcquireLock(kInsuranceLock, kInsuranceGroup);
+        if (!held) return {};
         const int f = FreeFileNumber();
         if (!TrapFile(f, [&] { OpenRecordFile(InsuranceListName(), kInsuranceRecordLength, f); }))
             CreateRecordFile(InsuranceListName(), kInsuranceRecordLength, f);

@@ -96,6 +96,7 @@ private:
     const CodeList& list_;
     int file_ = 0;
     IndexFile index_;
+    HeldLock lock_;  // the list's lock, for the whole run
 };
 
 std::string Answer(std::string_view prompt, int width = 0)
@@ -320,23 +321,9 @@ void Program::Exit()
     CloseFile(file_);
     index_.Close();
     Block().TransferCode = std::string(row_.ListCode);
+    lock_.HandOn();  // the index rebuild gives it back
     Chain(":QXSRTIDX");
 }
-
-// Gives the list's lock back when the run ends by an error: the error
-// report must not leave every terminal shut out of the list. A chain does
-// not come back, so a normal end leaves the lock to the index rebuild.
-struct LockOnError {
-    std::string_view name;
-    ~LockOnError()
-    {
-        if (std::uncaught_exceptions() == 0) return;
-        try {
-            ReleaseLock(name);
-        } catch (...) {
-        }
-    }
-};
 
 void Program::Run()
 {
@@ -348,11 +335,12 @@ void Program::Run()
     LockScheme scheme = StandardLockScheme(list_.GroupName);
     scheme.waiting = std::string(row_.Waiting);
     scheme.unsuccessful = "UNSUCCESSFUL ACCESS TO FILE";
-    if (!AcquireLock(list_.LockName, scheme)) Chain(":QXMSLT");
-    LockOnError lock{list_.LockName};
+    lock_ = AcquireLock(list_.LockName, scheme);
+    if (!lock_) Chain(":QXMSLT");
 
     if (!index_.Open(CodeListFile(list_.IndexName))) {
         Block().TransferCode = std::string(row_.ListCode) + "X";
+        lock_.HandOn();
         Chain(":QXSRTIDX");
     }
     // A missing list is made empty: nothing else makes it again.

@@ -2,7 +2,7 @@
 // codes (QXIC) and the drug codes (QXDL) are one program driven by a row of
 // texts each. It holds the list's lock for the whole run, keeps the index
 // open, views, prints, adds, changes and deletes codes keeping the index
-// entry by entry, and leaves through the index rebuild with the lock held.
+// entry by entry, and leaves through the index rebuild, handing the lock on.
 #pragma once
 #include <string_view>
 

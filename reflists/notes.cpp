@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "common/chain.h"
+#include "common/drives.h"
 #include "common/recfile.h"
 
 namespace qx::notes {
 
 namespace {
 
-bool IsMissingMark(const RtError& e) { return e.code() == "EF"; }
+bool IsMissingMark(const RtError& e) { return e.code() == Err::EF; }
 
 // Gives every variable its empty value.
 void Clear(std::initializer_list<Out> vars)
@@ -42,10 +43,10 @@ void DecodeAvailable(std::string_view text, std::string_view types,
             case 2: DecodeFields(text, t, {all[0], all[1]}, loc); break;
             case 3: DecodeFields(text, t, {all[0], all[1], all[2]}, loc); break;
             case 4: DecodeFields(text, t, {all[0], all[1], all[2], all[3]}, loc); break;
-            default: Raise("TM", 0, loc);
+            default: Raise(Err::TM, 0, loc);
             }
         } catch (const RtError& e) {
-            if (e.code() != "RE") throw;
+            if (e.code() != Err::RE) throw;
             ok = false;
         }
         if (ok) return;
@@ -59,7 +60,7 @@ bool Blank(std::string_view text)
 
 }  // namespace
 
-std::string FileName() { return Block().SystemFileDrive + std::string(kName); }
+std::string FileName() { return OnDrive(Drive::SystemFiles, kName); }
 
 namespace {
 
@@ -98,7 +99,7 @@ int NotesRecordFields(long k, Loc loc)
 bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
 {
     Clear(vars);
-    if (vars.size() > 4) Raise("TM", 0, loc);
+    if (vars.size() > 4) Raise(Err::TM, 0, loc);
     std::string raw;
     if (!ReadRaw(k, raw, loc)) return false;
     if (Blank(raw)) return true;
@@ -195,13 +196,13 @@ namespace {
 
 long StatementRecord(int age, const Loc& loc)
 {
-    if (age < 1 || age > 4) Raise("RI", 0, loc);
+    if (age < 1 || age > 4) Raise(Err::RI, 0, loc);
     return kStatementMessage1 + age - 1;
 }
 
 long ClaimFormsRecord(int which, const Loc& loc)
 {
-    if (which != 1 && which != 2) Raise("RI", 0, loc);
+    if (which != 1 && which != 2) Raise(Err::RI, 0, loc);
     return which == 1 ? kClaimForms1 : kClaimForms2;
 }
 

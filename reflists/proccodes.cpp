@@ -107,9 +107,9 @@ bool ReadCode(int fileNo, long rec, ProcedureCode& out, Loc loc)
     if (rec > RecordCount(fileNo, loc)) return false;
     double charge = 0;
     ProcedureCode c;
-    const std::string err =
+    const auto err =
         TrapAny([&] { ReadRecord(fileNo, rec, kRecordTypes, {c.Code, c.Description, charge, c.TypeOfService}, loc); });
-    if (err.empty()) {
+    if (!err) {
         c.Charge = CentsFromReal(charge);
         out = std::move(c);
     }
@@ -325,7 +325,7 @@ void DropCutShortGroup(long groups, std::size_t listCount)
     std::error_code ec;
     std::filesystem::resize_file(HostPath(ChangeLogFile()),
                                  static_cast<std::uintmax_t>(groups) * listCount * kChangeLogRecordLength, ec);
-    if (ec) Raise("DW");
+    if (ec) Raise(Err::DW);
 }
 
 void DeleteChangeLog() { DeleteFile(ChangeLogFile()); }

@@ -66,17 +66,6 @@ int ZipListLimit()
     return (limit < 1 || limit > kZipLookUpLimit) ? kZipLookUpLimit : limit;
 }
 
-// Gives "ZIPLOCK" back on every way out.
-struct LockGuard {
-    ~LockGuard()
-    {
-        try {
-            ReleaseLock(kZipLock);
-        } catch (...) {
-        }
-    }
-};
-
 // The city: empty when the user ends the dialogue.
 std::string AskCity(const Wording& w)
 {
@@ -120,16 +109,16 @@ std::string AskState(const Wording& w)
 
 std::string ZipLinkFor(std::string_view zip) { return "00" + std::string(zip); }
 
-int FindZipCode(std::string_view zip, std::string* cityLine)
+int FindZipCode(std::string_view zip, std::string* cityLine, Loc loc)
 {
     if (cityLine) cityLine->clear();
-    const int f = FreeFileNumber();
-    if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f); }))
+    const int f = FreeFileNumber(loc);
+    if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f, 1, 0, loc); }))
         return 0;
     FileCloser guard{f};
     std::string line;
     for (int r = 1; r <= kZipLookUpLimit; ++r) {
-        if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}); })) break;
+        if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}, loc); })) break;
         if (Right(line, 5) == zip) {
             if (cityLine) *cityLine = line;
             return r;
@@ -138,34 +127,34 @@ int FindZipCode(std::string_view zip, std::string* cityLine)
     return 0;
 }
 
-ZipResult LookUpZipCode(std::string_view zip, const ZipDialogue& how)
+ZipResult LookUpZipCode(std::string_view zip, const ZipDialogue& how, Loc loc)
 {
     ZipResult z;
     z.ZipLink = ZipLinkFor(zip);
-    z.Record = FindZipCode(zip, &z.CityLine);
+    z.Record = FindZipCode(zip, &z.CityLine, loc);
     if (z.Record > 0) return z;
-    return RecordNewZipCode(zip, how);
+    return RecordNewZipCode(zip, how, loc);
 }
 
-ZipResult ZipFromRecord(int record)
+ZipResult ZipFromRecord(int record, Loc loc)
 {
     ZipResult z;
     if (record < 1) return z;
-    const int f = FreeFileNumber();
-    if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f); }))
+    const int f = FreeFileNumber(loc);
+    if (!TrapFile(f, [&] { OpenRecordFile(CodeListFile(kZipListFile), kZipRecordLength, f, 1, 0, loc); }))
         return z;
     FileCloser guard{f};
     std::string line;
-    if (!TrapFile(f, [&] { ReadRecord(f, record, "s", {line}); }) || Trim(line).empty()) return z;
+    if (!TrapFile(f, [&] { ReadRecord(f, record, "s", {line}, loc); }) || Trim(line).empty()) return z;
     z.CityLine = line;
     z.ZipLink = ZipLinkFor(Right(line, 5));
     z.Record = record;
     return z;
 }
 
-ZipResult PickZipCode() { return ZipFromRecord(RunPickList("ZC")); }
+ZipResult PickZipCode(Loc loc) { return ZipFromRecord(RunPickList("ZC"), loc); }
 
-ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how)
+ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how, Loc loc)
 {
     ZipResult none;
     none.ZipLink = ZipLinkFor(zip);
@@ -208,9 +197,11 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how)
         if (choice != "B") continue;
         StartLine();
         Print(w.making);
-        if (!AcquireLock(kZipLock, kZipGroupName)) continue;
+        HeldLock lock = AcquireLock(kZipLock, kZipGroupName, 24, loc);
+        if (!lock) continue;
         ZipResult z;
-        z.Record = AddZipCodeToList(line, zip, how);
+        z.Record = AddZipCodeToList(line, zip, how, loc);
+        lock.Release(loc);
         if (line.empty()) return none;
         z.CityLine = line;
         z.ZipLink = ZipLinkFor(zip);
@@ -218,15 +209,14 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how)
     }
 }
 
-int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how)
+int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how, Loc loc)
 {
-    LockGuard lock;
     const int limit = ZipListLimit();
     const std::string list = CodeListFile(kZipListFile);
-    const int f = FreeFileNumber();
+    const int f = FreeFileNumber(loc);
     bool created = false;
-    if (!TrapFile(f, [&] { OpenRecordFile(list, kZipRecordLength, f); })) {
-        CreateRecordFile(list, kZipRecordLength, f);
+    if (!TrapFile(f, [&] { OpenRecordFile(list, kZipRecordLength, f, 1, 0, loc); })) {
+        CreateRecordFile(list, kZipRecordLength, f, 1, 0, loc);
         created = true;
     }
     FileCloser guard{f};
@@ -235,7 +225,7 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
     int listed = 0;  // the lines before `at` that belong in the index
     std::string line;
     for (int r = 1; r <= limit; ++r) {
-        if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}); })) {
+        if (!TrapFile(f, [&] { ReadRecord(f, r, "s", {line}, loc); })) {
             at = r;
             break;
         }
@@ -257,8 +247,8 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
         cityLine.clear();
         return 0;
     }
-    WriteRecord(f, at, "s", {cityLine});
-    CloseFile(f);
+    WriteRecord(f, at, "s", {cityLine}, loc);
+    CloseFile(f, loc);
 
     // An index that is missing or cannot take the entry is rebuilt from the
     // list, which now holds the new line; so is the index of a list that had
@@ -270,12 +260,12 @@ int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialo
     bool indexed = false;
     if (!created && IndexEntryCount(CodeListFile(kZipIndexFile)) == listed) {
         try {
-            indexed = InsertIndexEntry(CodeListFile(kZipIndexFile), cityLine, at);
+            indexed = InsertIndexEntry(CodeListFile(kZipIndexFile), cityLine, at, loc);
         } catch (const RtError&) {
             indexed = false;
         }
     }
-    if (!indexed) RebuildIndex(*FindCodeList("ZC"));
+    if (!indexed) RebuildIndex(*FindCodeList("ZC"), loc);
     return at;
 }
 

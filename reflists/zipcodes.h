@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/errors.h"
+
 namespace qx {
 
 inline constexpr std::string_view kZipListFile = ":ZIP";
@@ -70,35 +72,37 @@ std::string ZipLinkFor(std::string_view zip);
 // The ":ZIP" record whose last 5 characters are `zip` (records 1 up to
 // kZipLookUpLimit), with its city line; 0 when none (a missing ":ZIP"
 // counts as none). No dialogue.
-int FindZipCode(std::string_view zip, std::string* cityLine = nullptr);
+int FindZipCode(std::string_view zip, std::string* cityLine = nullptr, Loc loc = Loc::current());
 
 // The lookup: the city line of `zip` with the link "00" + zip; when the zip
 // is not in the list, RecordNewZipCode runs and its result is returned.
-ZipResult LookUpZipCode(std::string_view zip, const ZipDialogue& how = {});
+ZipResult LookUpZipCode(std::string_view zip, const ZipDialogue& how = {}, Loc loc = Loc::current());
 
 // The record chosen from the pick list of zip codes: its city line, the zip
 // (its last 5 characters) as link "00" + zip. Empty when `record` is 0 or
 // cannot be read.
-ZipResult ZipFromRecord(int record);
+ZipResult ZipFromRecord(int record, Loc loc = Loc::current());
 // Runs the pick list "ZC" and gives ZipFromRecord of the choice (empty when
 // nothing was chosen).
-ZipResult PickZipCode();
+ZipResult PickZipCode(Loc loc = Loc::current());
 
 // The dialogue for a zip not in the list: city, state, confirmation, then
 // the one-time/permanent choice. An abandoned dialogue gives an empty city
 // line (the caller asks for the zip again); a one-time line comes with the
 // link kOneTimeZipLink; a permanent one is added to the list under
 // "ZIPLOCK" and comes with "00" + zip and its record.
-ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how = {});
+ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how = {},
+                           Loc loc = Loc::current());
 
 // Adds `cityLine` for `zip` to ":ZIP" and ":ZIPINDX". Called with "ZIPLOCK"
-// held; releases it on every path. Re-scans the list first: when another
+// held (the caller's HeldLock gives it back). Re-scans the list first: when another
 // station has added the zip meanwhile, `cityLine` becomes that record's line
 // and nothing is written. When the list already holds ListLimit records the
 // full message is shown (worded as `how` says) and `cityLine` is emptied. A
 // missing ":ZIP" or ":ZIPINDX" is created; an index whose count of entries
 // is not that of the list's lines (an add stopped between the two) is rebuilt
 // from the list. Returns the record of the line (0 when full).
-int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how = {});
+int AddZipCodeToList(std::string& cityLine, std::string_view zip, const ZipDialogue& how = {},
+                     Loc loc = Loc::current());
 
 }  // namespace qx

@@ -47,8 +47,6 @@ constexpr int kPgUp = 10073;
 constexpr int kHome = 10071;
 constexpr int kEnd = 10079;
 
-// The error shown for a command tail that names no list or names a path.
-constexpr std::string_view kBadTailError = "FC";
 
 struct List {
     std::string_view code;
@@ -365,7 +363,7 @@ void PickList::Run()
         if (rec >= nextFree && !cut) break;
         int data = 0, prev = 0, next = 0;
         std::string key;
-        if (!qx::TrapAny([&] { qx::ReadRecord(kIndexFile, rec, "isii", {data, key, prev, next}); }).empty())
+        if (qx::TrapAny([&] { qx::ReadRecord(kIndexFile, rec, "isii", {data, key, prev, next}); }))
             break;
         if (cut) {
             if (prev != from) break;
@@ -458,14 +456,14 @@ int main(int argc, char** argv)
         if (qx::CommandTail().empty()) qx::SayHowWorkIsStarted("the pick list a program starts at a code field");
         qx::UseAlternateScreen();
         Tail t;
-        const std::string code = qx::TrapAny([&] {
-            if (!ParseTail(qx::CommandTail(), t)) qx::Raise(kBadTailError);
+        const auto code = qx::TrapAny([&] {
+            if (!ParseTail(qx::CommandTail(), t)) qx::Raise(qx::Err::FC);
             PickList(t).Run();
         });
-        if (code.empty()) return;
+        if (!code) return;
         qx::Print("\x1b[0m");
         At(10, 36);
-        qx::Print("ERROR " + code);
+        qx::Print("ERROR " + std::string(qx::Letters(*code)));
         At(12, 28);
         qx::Print("Press RETURN to continue");
         qx::Flush();

@@ -236,13 +236,13 @@ int main(int argc, char** argv)
         const std::string station = qx::Trim(qx::CommandTail());
         if (station.empty()) qx::SayHowWorkIsStarted("the help screen F1 starts at a field");
         qx::CallerStateRecord state;
-        const std::string err = qx::TrapAny([&] {
-            if (!IsStation(station)) qx::Raise("OE");
+        const auto err = qx::TrapAny([&] {
+            if (!IsStation(station)) qx::Raise(qx::Err::OE);
             state = qx::ReadCallerState(station);
         });
-        if (!err.empty()) {
+        if (err) {
             qx::PrintLine();
-            qx::PrintLine(err + " ERROR IN LINE " + qx::Str(qx::Erl()));
+            qx::PrintLine(std::string(qx::Letters(*err)) + " ERROR IN LINE " + qx::Str(qx::Erl()));
             qx::GetKey();
             qx::End(qx::kExitUnhandledError);
         }

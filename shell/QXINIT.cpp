@@ -587,7 +587,7 @@ void Run()
         WriteSysParams(g_p);
     } catch (const RtError& e) {
         NoteTrapped(e);
-        PrintLine("SYSPAR COULD NOT BE WRITTEN (ERROR " + e.code() + "): IT IS AS IT WAS");
+        PrintLine("SYSPAR COULD NOT BE WRITTEN (ERROR " + std::string(e.letters()) + "): IT IS AS IT WAS");
         if (!e.detail().empty()) PrintLine(ShownText(e.detail()));
         End(1);
     }

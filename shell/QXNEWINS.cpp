@@ -26,6 +26,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/drives.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int kLockRecordLength = 10;
 constexpr long kLastNotesRecord = 17;
 int g_made = 0;
 
@@ -129,7 +129,7 @@ void MakeDoctors()
 
 void MakeTerminalFile(int terminals)
 {
-    const std::string name = qx::Block().SystemFileDrive + ":LKFILE";
+    const std::string name = qx::OnDrive(qx::Drive::SystemFiles, qx::kTerminalFile);
     if (qx::FileExists(name)) return;
     for (int k = 1; k <= terminals; ++k) qx::MarkTerminal(k, 0);
     Made(name);
@@ -138,11 +138,11 @@ void MakeTerminalFile(int terminals)
 void MakeLockFiles()
 {
     for (std::string_view lock : qx::kLockFiles) {
-        const std::string name = qx::Block().SystemFileDrive + ":" + std::string(lock);
-        CreateIfMissing(name, kLockRecordLength);
-        if (qx::FileSize(name) >= kLockRecordLength) continue;
+        const std::string name = qx::OnDrive(qx::Drive::SystemFiles, lock);
+        CreateIfMissing(name, qx::kLockRecordLength);
+        if (qx::FileSize(name) >= qx::kLockRecordLength) continue;
         const int f = qx::FreeFileNumber();
-        qx::OpenRecordFile(name, kLockRecordLength, f);
+        qx::OpenRecordFile(name, qx::kLockRecordLength, f);
         qx::WriteRecord(f, 1, "s", {"0"});
         qx::CloseFile(f);
     }
@@ -192,9 +192,8 @@ void MakePatientDisk()
 void CheckWritable()
 {
     namespace n = qx::notes;
-    const std::string drive = qx::Block().SystemFileDrive;
-    std::vector<std::string> files{n::FileName(), qx::doctors::FileName(), drive + ":LKFILE"};
-    for (std::string_view lock : qx::kLockFiles) files.push_back(drive + ":" + std::string(lock));
+    std::vector<std::string> files{n::FileName(), qx::doctors::FileName(), qx::OnDrive(qx::Drive::SystemFiles, qx::kTerminalFile)};
+    for (std::string_view lock : qx::kLockFiles) files.push_back(qx::OnDrive(qx::Drive::SystemFiles, lock));
     for (std::string_view code : {"PC", "IC", "DL", "IL", "ZC", "PV"})
         if (const qx::CodeList* list = qx::FindCodeList(code)) {
             files.push_back(qx::CodeListFile(list->DataName));

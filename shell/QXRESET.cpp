@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/drives.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int kLkfileRecordLength = 10;
-constexpr int kLockRecordLength = 10;
 constexpr long kBlankedRecords = 100;
 
 bool InRange(int n) { return n >= 1 && n <= qx::kMaxTerminals; }
@@ -50,11 +49,11 @@ void OpenOrCreate(const std::string& name, int recordLength, int no)
 // mark: freeing it would let a second start of work in beside it.
 bool Live(int station) { return qx::StationLive(station); }
 
-void ResetTerminals(const std::string& drive, int terminals)
+void ResetTerminals(int terminals)
 {
-    const std::string name = drive + ":LKFILE";
+    const std::string name = qx::OnDrive(qx::Drive::SystemFiles, qx::kTerminalFile);
     const int f = 1;
-    OpenOrCreate(name, kLkfileRecordLength, f);
+    OpenOrCreate(name, qx::kLockRecordLength, f);
     // Every existing record up to 100 is ended first, so a reader of a
     // record beyond the terminals gets the end of the data.
     const long existing = qx::RecordCount(f);
@@ -80,13 +79,13 @@ int HolderStation(const std::string& holder)
     return std::stoi(h);
 }
 
-void ResetLocks(const std::string& drive)
+void ResetLocks()
 {
     const int f = 2;
     for (std::string_view lock : qx::kLockFiles) {
         qx::PrintLine(lock);
-        const std::string name = drive + ":" + std::string(lock);
-        OpenOrCreate(name, kLockRecordLength, f);
+        const std::string name = qx::OnDrive(qx::Drive::SystemFiles, lock);
+        OpenOrCreate(name, qx::kLockRecordLength, f);
         std::string holder;
         bool read = qx::TrapFile(f, [&] { qx::ReadRecord(f, 1, "s", {holder}); });
         if (read && Live(HolderStation(holder))) {
@@ -112,7 +111,7 @@ void ResetFormsPrinting()
     const int f = 3;
     qx::OpenRecordFile(qx::notes::FileName(), qx::notes::kRecordLength, f);
     const bool read =
-        qx::TrapAny([&] { qx::ReadRecord(f, qx::notes::kFormsPrinting, "sr", {holder, lastForm}); }).empty();
+        !qx::TrapAny([&] { qx::ReadRecord(f, qx::notes::kFormsPrinting, "sr", {holder, lastForm}); });
     qx::CloseFile(f);
     if (read)
         qx::notes::WriteFormsPrinting("0", lastForm);
@@ -147,15 +146,16 @@ int main(int argc, char** argv)
         qx::Block().SystemFileDrive = drive;
         // Nothing is reset unless everything can be: a lock left held because
         // its file is read-only would shut every terminal out of its files.
-        std::vector<std::string> files{drive + ":LKFILE", qx::notes::FileName()};
-        for (std::string_view lock : qx::kLockFiles) files.push_back(drive + ":" + std::string(lock));
+        std::vector<std::string> files{qx::OnDrive(qx::Drive::SystemFiles, qx::kTerminalFile), qx::notes::FileName()};
+        for (std::string_view lock : qx::kLockFiles)
+            files.push_back(qx::OnDrive(qx::Drive::SystemFiles, lock));
         if (const qx::Unwritable u = qx::FirstUnwritable(files); !u.name.empty()) {
             qx::PrintLine(u.name + " CANNOT BE WRITTEN (" + u.reason + ") - NOTHING WAS RESET");
             qx::End(1);
         }
 
-        ResetTerminals(drive, terminals);
-        ResetLocks(drive);
+        ResetTerminals(terminals);
+        ResetLocks();
         ResetFormsPrinting();
         qx::PrintLine("FUNCTION COMPLETE");
         qx::End();

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         const char* interpreter = std::getenv("COMSPEC");
         const bool comspecSet = interpreter && *interpreter;
         const bool haveInterpreter = comspecSet && qx::CommandInterpreterFound();
-        std::string err = qx::TrapAny([&] {
+        const auto err = qx::TrapAny([&] {
             for (;;) {
                 const std::string line = qx::Trim(qx::InputLine(qx::DosPrompt()));
                 if (line.empty()) break;
@@ -73,8 +73,8 @@ int main(int argc, char** argv)
                     qx::RunCommandLine(line);
             }
         });
-        if (!err.empty()) {
-            qx::PrintLine(err + " ERROR IN LINE " + qx::Str(qx::Erl()) +
+        if (err) {
+            qx::PrintLine(std::string(qx::Letters(*err)) + " ERROR IN LINE " + qx::Str(qx::Erl()) +
                           "( Press any key to contine )");
             qx::GetKey();
         }

@@ -11,6 +11,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/drives.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -113,8 +114,8 @@ int main(int argc, char** argv)
         qx::SetStation(station);
 
         for (std::string_view needed : {qx::notes::kName, qx::doctors::kName})
-            if (!qx::FileExists(b.SystemFileDrive + std::string(needed)))
-                Refuse(b.SystemFileDrive + std::string(needed) +
+            if (!qx::FileExists(qx::OnDrive(qx::Drive::SystemFiles, needed)))
+                Refuse(qx::OnDrive(qx::Drive::SystemFiles, needed) +
                        " is missing: run QXNEWINS to make the files of a new installation");
         // The selection list reads doctor 1 at every start: without that
         // record it could only end in the error report.
@@ -124,10 +125,10 @@ int main(int argc, char** argv)
         {
             // The practice files are opened for writing, even to be read: a
             // read-only drive is named here rather than by an error code.
-            std::vector<std::string> files{b.SystemFileDrive + ":LKFILE", qx::notes::FileName(),
+            std::vector<std::string> files{qx::OnDrive(qx::Drive::SystemFiles, qx::kTerminalFile), qx::notes::FileName(),
                                            qx::doctors::FileName()};
             for (std::string_view lock : qx::kLockFiles)
-                files.push_back(b.SystemFileDrive + ":" + std::string(lock));
+                files.push_back(qx::OnDrive(qx::Drive::SystemFiles, lock));
             if (const qx::Unwritable u = qx::FirstUnwritable(files); !u.name.empty())
                 Refuse(u.name + " cannot be written (" + u.reason +
                        "): the files of the installation must be writable by the user who works on it");
@@ -155,7 +156,8 @@ int main(int argc, char** argv)
         qx::ReleaseLocksOfStation(station);
         qx::MarkTerminal(station, 1);
 
-        const std::string err = qx::TrapAny([] { qx::Chain(":QXMSLT"); });
+        qx::TrapAny([] { qx::Chain(":QXMSLT"); });
+        const std::string err = qx::ErrCode();
         // The selection list could not be started: the end of the work marks
         // the terminal out of use again.
         Refuse("The selection list QXMSLT could not be started (error " + err +

@@ -17,8 +17,9 @@
 //
 // The log line is a record line: the host's date and time, WorkDate, the
 // station, the failing program, ProgramCode, the error code, the line, the
-// two values and the program that was not installed. The security code and
-// the other items of the block are never written.
+// two values, the program that was not installed and the source file of the
+// failing statement. The security code and the other items of the block are
+// never written.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/drives.h"
 #include "common/keys.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -43,38 +45,11 @@ namespace {
 constexpr int kEndedExit = qx::kExitUnhandledError;
 constexpr std::size_t kShownLength = 60;
 
-struct CodeText {
-    std::string_view code;
-    std::string_view text;
-};
-constexpr CodeText kCodeTexts[] = {
-    {"NF", "file number out of range"},
-    {"FU", "file not open"},
-    {"DF", "file number already in use"},
-    {"BN", "wrong buffer count"},
-    {"OE", "a file could not be opened"},
-    {"ME", "a file could not be created"},
-    {"CU", "close of a file that is not open"},
-    {"CE", "a file could not be closed"},
-    {"RU", "record number on a sequential file"},
-    {"RI", "record number 0"},
-    {"ER", "record text too long"},
-    {"RE", "read past the end of a record"},
-    {"EF", "end of data"},
-    {"DW", "disk read or write failed"},
-    {"WR", "write into a file being read"},
-    {"SL", "string too long"},
-    {"TM", "values do not match the type string"},
-    {"NN", "number mask without digits"},
-    {"CH", "a program could not be started"},
-    {"DC", "a chain of records is damaged"},
-};
-
-std::string_view Describe(std::string_view code)
+// The text of a code the block holds ("" for letters that name no code).
+std::string_view Describe(std::string_view letters)
 {
-    for (const auto& c : kCodeTexts)
-        if (c.code == code) return c.text;
-    return {};
+    const auto code = qx::ErrFromLetters(letters);
+    return code ? qx::Describe(*code) : std::string_view();
 }
 
 // A value from the block as it may be shown (as any stored text) or logged
@@ -102,10 +77,7 @@ std::string HostTime()
 
 std::string LogName()
 {
-    const std::string& d = qx::Block().SystemFileDrive;
-    if (!d.empty() && std::isalpha(static_cast<unsigned char>(d[0])))
-        return std::string(1, d[0]) + ":ERRORLOG";
-    return ":ERRORLOG";
+    return qx::OnDrive(qx::Drive::SystemFiles, ":ERRORLOG");
 }
 
 // Appends the report's line with one write, so that reports of several
@@ -114,15 +86,15 @@ bool AppendToLog(const std::string& program, const std::string& missing)
 {
     const qx::ChainCommon& b = qx::Block();
     std::string line;
-    std::string err = qx::TrapAny([&] {
+    const auto err = qx::TrapAny([&] {
         line = qx::EncodeFields(
-            "sssssslsss",
+            "sssssslssss",
             {HostTime(), Clean(b.WorkDate, true), Clean(b.TerminalNumber, true),
              Clean(program, true), Clean(b.ProgramCode, true), Clean(b.ErrorCode, true),
              b.ErrorLine, Clean(b.TransferText1, true), Clean(b.TransferCode, true),
-             Clean(missing, true)});
+             Clean(missing, true), Clean(qx::ChainErrorSource(), true)});
     });
-    if (!err.empty()) return false;
+    if (err) return false;
     line += "\r\n";
     const std::string path = qx::HostPath(LogName());
     if (path.empty()) return false;
@@ -169,7 +141,8 @@ bool SameName(std::string_view a, std::string_view b) { return qx::UCase(a) == q
     const int station = qx::ValInt(b.TerminalNumber);
     if (b.Filled() && station > 0)
         qx::TrapAny([&] {
-            if (qx::FileExists(qx::LockFileName("LKFILE"))) qx::MarkTerminal(station, 0);
+            if (qx::FileExists(qx::OnDrive(qx::Drive::SystemFiles, qx::kTerminalFile)))
+                qx::MarkTerminal(station, 0);
         });
     qx::PrintLine();
     qx::End(kEndedExit);
@@ -184,9 +157,9 @@ int main(int argc, char** argv)
         const bool filled = b.Filled();
         const std::string program = qx::ChainedFrom();
         const std::string missing =
-            b.ErrorCode == qx::kChainErrorCode ? qx::ChainMissingProgram() : std::string();
+            b.ErrorCode == qx::Letters(qx::Err::CH) ? qx::ChainMissingProgram() : std::string();
         const std::string detail =
-            b.ErrorCode == qx::kChainErrorCode ? std::string() : qx::ChainErrorDetail();
+            b.ErrorCode == qx::Letters(qx::Err::CH) ? std::string() : qx::ChainErrorDetail();
         // The selection list failing on its own would fail again; its chain
         // to a menu target that is not installed goes back to it.
         const bool menuFailed =

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/chain.h"
+#include "common/drives.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/recfile.h"
@@ -29,7 +30,7 @@ bool EndsWithNewline(std::string_view s) { return !s.empty() && s.back() == '\n'
 
 }  // namespace
 
-std::string FileName() { return Block().ProgramDrive + std::string(kFileName); }
+std::string FileName() { return OnDrive(Drive::Programs, kFileName); }
 
 HelpText Split(std::string_view bytes)
 {

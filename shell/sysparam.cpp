@@ -25,7 +25,7 @@ bool ReadWhole(F&& read)
         read();
         return true;
     } catch (const RtError& e) {
-        if (e.code() != "EF" && e.code() != "RE") throw;
+        if (e.code() != Err::EF && e.code() != Err::RE) throw;
         return false;
     }
 }
@@ -81,7 +81,6 @@ int ReadSysParams(SysParams& p, Loc loc)
 
 void WriteSysParams(const SysParams& p, Loc loc)
 {
-    Statement(loc);
     std::string bytes =
         EncodeRecord(kSyspar1Types,
                      {p.drives[0], p.drives[1], p.drives[2], p.drives[3], p.drives[4], p.drives[5],
@@ -102,8 +101,8 @@ void WriteSysParams(const SysParams& p, Loc loc)
     // parameters or the new, and a link named SYSPAR is never written through.
     const std::string path = HostPath(kSysparName);
     if (!ReplaceFile(path, bytes)) {
-        if (RefusedFile(errno)) RaiseWithDetail("ME", 0, RefusedFileText(kSysparName), loc);
-        Raise("DW", 0, loc);
+        if (RefusedFile(errno)) RaiseWithDetail(Err::ME, 0, RefusedFileText(kSysparName), loc);
+        Raise(Err::DW, 0, loc);
     }
 }
 

@@ -118,7 +118,7 @@ TEST(Batch, TheLastKind8RecordFitsAtTheLargestNumbersAndALongerOneWritesNothing)
     EXPECT_EQ(before.substr(100, 3), "8,9");
 
     last.patient = 100000;
-    std::string code;
+    std::optional<qx::Err> code;
     b.With([&] {
         code = qx::TrapAny([&] {
             ch::BatchAppend claim;
@@ -127,7 +127,7 @@ TEST(Batch, TheLastKind8RecordFitsAtTheLargestNumbersAndALongerOneWritesNothing)
             ch::AppendToBatch("1", claim);
         });
     });
-    EXPECT_EQ(code, "ER");
+    EXPECT_EQ(code, qx::Err::ER);
     EXPECT_EQ(*b.inst.ReadFile("A:DTR1"), before);
 }
 

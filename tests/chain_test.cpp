@@ -1,5 +1,6 @@
 // A chain carries the 50 items of the common block byte for byte and names
 // the caller: a probe chains itself and then the recording double.
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -99,6 +100,22 @@ TEST_F(ChainTest, CarriesEveryItemByteForByteAndNamesTheCaller)
     EXPECT_EQ(inst.Recordings("QXMSLT").size(), 1u);
 }
 
+// A program that is there but cannot be started: the chain fails at the exec
+// itself, and the caller goes on with its files as they were.
+TEST_F(ChainTest, AFailedChainLeavesTheCallersFilesOpen)
+{
+    inst.WriteFile(":BROKEN", "not a program\n");
+    ASSERT_EQ(::chmod(inst.Path(":BROKEN").c_str(), 0755), 0);
+    qx::ChainCommon sent = qxt::DefaultBlock();
+    sent.TransferInt2 = 5;
+    qxt::Process p = inst.Start("PROBECHAIN", With(sent));
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    auto rec = inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->missing, "BROKEN");
+    EXPECT_EQ(inst.ReadFile(":SEQ"), "\"one\"\r\n\"two\"\r\n");
+}
+
 TEST_F(ChainTest, NamesAProgramAFailedChainCouldNotStart)
 {
     qx::ChainCommon sent = AwkwardBlock();
@@ -119,7 +136,7 @@ TEST_F(ChainTest, AChainToAProgramNotInstalledIsAnError)
     qx::ChainCommon sent = AwkwardBlock();
     sent.TransferInt2 = 1;
     qxt::Process p = inst.Start("PROBECHAIN", With(sent));
-    ASSERT_TRUE(p.WaitFor("Error " + std::string(qx::kChainErrorCode)));
+    ASSERT_TRUE(p.WaitFor("Error " + std::string(qx::Letters(qx::Err::CH))));
     EXPECT_TRUE(p.ExitsWith(qx::kExitUnhandledError));
 }
 

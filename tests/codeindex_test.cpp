@@ -406,7 +406,7 @@ TEST_F(IndexTest, MissingOrDamagedIndex)
     try {
         qx::InsertIndexEntry("A:NOINDX", "KEY", 1);
     } catch (const qx::RtError& e) {
-        code = e.code();
+        code = e.letters();
     }
     EXPECT_EQ(code, "OE");
     EXPECT_FALSE(qx::FileExists("A:NOINDX"));

@@ -144,14 +144,14 @@ TEST(Ledger, TheWalkEndsAtEndAndReportsADamagedChain)
         }
         // An append refuses to build on a damaged end and writes nothing.
         const qxt::Files before = qxt::Snapshot(inst);
-        std::string code;
+        std::optional<qx::Err> code;
         data.With([&] {
             pt::PatientMaster m;
             pt::PmasHeader h = m.ReadHeader();
             code = qx::TrapAny([&] { pt::AppendItems(m, h, pt::LedgerFiles(), p, {Payment()}); });
         });
         if (std::string(c.what) != "a loop back to itself") {
-            EXPECT_EQ(code, "DC");
+            EXPECT_EQ(code, qx::Err::DC);
             EXPECT_EQ(qxt::FileDifferences(before, qxt::Snapshot(inst)), "");
         }
     }
@@ -164,13 +164,13 @@ TEST(Ledger, NoItemIsAppendedForADeletedPatient)
     const long p = data.Add({.name = "GONE, A"});
     data.Delete(p);
     const qxt::Files before = qxt::Snapshot(inst);
-    std::string code;
+    std::optional<qx::Err> code;
     data.With([&] {
         pt::PatientMaster m;
         pt::PmasHeader h = m.ReadHeader();
         code = qx::TrapAny([&] { pt::AppendItems(m, h, pt::LedgerFiles(), p, {Payment()}); });
     });
-    EXPECT_EQ(code, "DC");
+    EXPECT_EQ(code, qx::Err::DC);
     EXPECT_EQ(qxt::FileDifferences(before, qxt::Snapshot(inst)), "");
 }
 

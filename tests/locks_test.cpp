@@ -240,6 +240,38 @@ TEST(Locks, TerminalInUseFile)
     EXPECT_NE(q.Output().find("INUSE 2\r\nINUSE 0\r\nMARKED\r\nINUSE 0\r\n"), std::string::npos) << q.Report();
 }
 
+// However a program leaves the scope of a lock it holds, the lock is given
+// back, except when an error ends the program (the lock stays for the lock
+// reset) or the program hands it on to the program it chains to.
+TEST(Locks, AHeldLockIsGivenBackOnEveryWayOutButAnError)
+{
+    struct Case {
+        const char* way;
+        std::string keys;
+        int exit;
+        const char* holder;
+    } cases[] = {
+        {"none", "", 0, "0"},
+        {"key", "\x03", 0, "0"},  // Ctrl-C at a prompt
+        {"chain", "", 0, "0"},
+        {"error", "", 0, "3"},
+        {"handon", "", 0, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        auto owner = WithProbe();
+        Installation& inst = *owner;
+        inst.InstallDouble("QXMSLT");
+        inst.InstallDouble("QXTRAP");
+        inst.WriteFile("A:ZIPLOCK", LockRecord("0"));
+        auto p = inst.Start("LOCKPROBE", Station("3", {"scoped", ":ZIPLOCK", c.way}));
+        ASSERT_TRUE(p.WaitFor("TAKEN 1")) << p.Report();
+        if (!c.keys.empty()) p.Keys(c.keys);
+        ASSERT_TRUE(p.ExitsWith(c.exit)) << p.Report();
+        EXPECT_EQ(inst.ReadFile("A:ZIPLOCK"), LockRecord(c.holder));
+    }
+}
+
 // True once the process is blocked in flock (its /proc syscall line).
 bool BlockedInFlock(int pid, std::chrono::milliseconds limit)
 {

@@ -138,7 +138,7 @@ TEST(FormatUsing, WrongFieldsRaise)
         try {
             FormatUsing(mask, v);
         } catch (const RtError& e) {
-            return e.code();
+            return std::string(e.letters());
         }
         return std::string("none");
     };

@@ -239,19 +239,19 @@ TEST(Allocation, ANumberTooLongForItsFieldIsRefusedBeforeAnyWrite)
     h.pmas = 1000000;
     data.WriteHeader(h);
     const std::string before = *inst.ReadFile("C:PMAS");
-    std::string code;
+    std::optional<qx::Err> code;
     data.With([&] {
         pt::PatientMaster m;
         code = qx::TrapAny([&] { pt::AllocatePatientRecord(m, m.ReadHeader()); });
     });
-    EXPECT_EQ(code, "ER");
+    EXPECT_EQ(code, qx::Err::ER);
     EXPECT_EQ(*inst.ReadFile("C:PMAS"), before);
 
     h.res2 = 100000;
     data.With([&] { code = qx::TrapAny([&] { pt::CheckNumbersFit(h, 1, 1, true); }); });
-    EXPECT_EQ(code, "ER");
+    EXPECT_EQ(code, qx::Err::ER);
     data.With([&] { code = qx::TrapAny([&] { pt::CheckNumbersFit(h, 1, 1, false); }); });
-    EXPECT_EQ(code, "");
+    EXPECT_FALSE(code);
 }
 
 TEST(Family, MembersAreAppendedAtTheEndAndUnlinked)
@@ -289,12 +289,12 @@ TEST(Family, ADamagedChainIsReportedNotWalkedForever)
         r.SetNumber(&pt::PatientRecord::nextMember, head);  // a loop
         m.Write(m1, r);
     });
-    std::string code;
+    std::optional<qx::Err> code;
     data.With([&] {
         pt::PatientMaster m;
         code = qx::TrapAny([&] { pt::AppendFamilyMember(m, m.ReadHeader(), head, 9); });
     });
-    EXPECT_EQ(code, "DC");
+    EXPECT_EQ(code, qx::Err::DC);
 }
 
 }  // namespace

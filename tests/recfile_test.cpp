@@ -61,7 +61,7 @@ protected:
         try {
             f();
         } catch (const RtError& e) {
-            return e.code();
+            return std::string(e.letters());
         }
         return "";
     }
@@ -425,9 +425,9 @@ TEST_F(RecFile, FileTrapsCatchOnlyTheirFileAndTheirCodes)
     WriteRecord(3, 2, "i", {2});
     int a, b;
     // "RE" goes past a trap armed for the file, to the any-error trap.
-    EXPECT_EQ(TrapAny([&] { TrapFile(3, [&] { ReadRecord(3, 1, "ii", {a, b}); }); }), "RE");
+    EXPECT_EQ(TrapAny([&] { TrapFile(3, [&] { ReadRecord(3, 1, "ii", {a, b}); }); }), Err::RE);
     // "EF" on another file is not this trap's.
-    EXPECT_EQ(TrapAny([&] { TrapFile(4, [&] { ReadRecord(3, 2, "ii", {a, b}); }); }), "EF");
+    EXPECT_EQ(TrapAny([&] { TrapFile(4, [&] { ReadRecord(3, 2, "ii", {a, b}); }); }), Err::EF);
     EXPECT_FALSE(TrapFile(3, [&] { ReadRecord(3, 9, "i", {a}); }));
 }
 

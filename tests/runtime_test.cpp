@@ -28,7 +28,7 @@ TEST(Runtime, UnhandledErrorReportsCodeAndLineAndExitsWith3)
     ASSERT_TRUE(p.ExitsWith(3));
     const int line = AnnouncedLine(p);
     ASSERT_GT(line, 0);
-    EXPECT_NE(p.Output().find("Error XX\r\nLine number = " + std::to_string(line) + " \r\n"),
+    EXPECT_NE(p.Output().find("Error FC\r\nLine number = " + std::to_string(line) + " \r\n"),
               std::string::npos)
         << p.Report();
 }
@@ -39,7 +39,7 @@ TEST(Runtime, ErrorBeforeTheFirstStatementShowsOnlyTheCode)
     inst.InstallTestProgram("RTPROBE");
     auto p = inst.Start("RTPROBE", Probe("line0"));
     ASSERT_TRUE(p.ExitsWith(3));
-    EXPECT_NE(p.Output().find("Error ZZ\r\n"), std::string::npos);
+    EXPECT_NE(p.Output().find("Error FC\r\n"), std::string::npos);
     EXPECT_EQ(p.Output().find("Line number"), std::string::npos) << p.Report();
 }
 
@@ -57,6 +57,7 @@ TEST(Runtime, ProgramHandlerHandsTheErrorToTheErrorReport)
     EXPECT_EQ(rec->block.ErrorLine, AnnouncedLine(p));
     EXPECT_EQ(rec->block.TransferText1, "12.5");
     EXPECT_EQ(rec->block.TransferCode, "-3");
+    EXPECT_EQ(rec->errorSource, "RTPROBE.cpp") << "the source file goes to the error log";
     // Everything else arrives as it was.
     qx::ChainCommon expected = qxt::DefaultBlock();
     expected.ErrorCode = "OE";
@@ -64,6 +65,26 @@ TEST(Runtime, ProgramHandlerHandsTheErrorToTheErrorReport)
     expected.TransferText1 = "12.5";
     expected.TransferCode = "-3";
     EXPECT_EQ(qxt::Differences(expected, rec->block), "");
+}
+
+// A fault that is no run-time error (here a failed bounds check of the
+// library) is reported like one, never an abort.
+TEST(Runtime, AnotherExceptionIsReportedAsAnError)
+{
+    Installation inst(std::vector<std::string>{});
+    inst.InstallTestProgram("RTPROBE");
+    inst.InstallDouble("QXTRAP");
+    auto p = inst.Start("RTPROBE", Probe("outofrange"));
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    auto rec = inst.Recorded("QXTRAP");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->block.ErrorCode, "IE");
+    EXPECT_EQ(rec->block.ErrorLine, 0);
+    EXPECT_FALSE(rec->errorSource.empty()) << "what the library said is logged";
+
+    auto q = inst.Start("RTPROBE", Probe("outofrange-unhandled"));
+    ASSERT_TRUE(q.ExitsWith(3)) << q.Report();
+    EXPECT_NE(q.Output().find("Error IE\r\n"), std::string::npos) << q.Report();
 }
 
 TEST(Runtime, AChainToAMissingProgramNamesIt)

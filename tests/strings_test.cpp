@@ -97,7 +97,7 @@ TEST(Strings, StringLimit)
         Cat(ok, "y");
         FAIL() << "no SL";
     } catch (const RtError& e) {
-        EXPECT_EQ(e.code(), "SL");
+        EXPECT_EQ(e.code(), qx::Err::SL);
         EXPECT_EQ(e.line(), line);
     }
 }

@@ -260,6 +260,7 @@ struct Recording {
     qx::ChainCommon block;                 // the block (defaults when none came)
     std::string caller;                    // ChainedFrom()
     std::string missing;                   // ChainMissingProgram()
+    std::string errorSource;               // ChainErrorSource()
     std::vector<std::string> args;         // argv[1..]
     // When args[0] is a station number and "TMPV" + station existed: the
     // caller state record read from it (the double deletes the file).

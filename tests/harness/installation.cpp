@@ -276,7 +276,7 @@ bool Installation::WithLayer(const std::function<void()>& body) const
     try {
         body();
     } catch (const qx::RtError& e) {
-        ADD_FAILURE() << "layer error " << e.code() << " (file " << e.file() << ", line " << e.line()
+        ADD_FAILURE() << "layer error " << e.letters() << " (file " << e.file() << ", line " << e.line()
                       << ") in " << dir_;
         ok = false;
     } catch (const std::exception& e) {
@@ -310,7 +310,11 @@ std::vector<Recording> Installation::Recordings(std::string_view name) const
         Recording rec;
         rec.received = r.Field() == "1";
         std::string block = r.Field();
-        if (r.ok && !qx::DecodeCommonBlock(block, rec.block, &rec.caller, &rec.missing)) r.ok = false;
+        qx::BlockEnvelope envelope;
+        if (r.ok && !qx::DecodeCommonBlock(block, rec.block, &envelope)) r.ok = false;
+        rec.caller = envelope.caller;
+        rec.missing = envelope.missing;
+        rec.errorSource = envelope.errorSource;
         int argc = std::atoi(r.Field().c_str());
         for (int k = 0; k < argc && r.ok; ++k) rec.args.push_back(r.Field());
         if (r.Field() == "1") {

@@ -38,13 +38,14 @@ int main(int argc, char** argv)
                 change -= 1000;
             }
         }
-        if (!qx::AcquireLock(pt::kPatientLock, pt::kPatientLockGroup)) qx::End(1);
+        qx::HeldLock lock = qx::AcquireLock(pt::kPatientLock, pt::kPatientLockGroup);
+        if (!lock) qx::End(1);
         pt::PatientMaster m;
         pt::PmasHeader h = m.ReadHeader();
         const pt::LedgerFiles files;
         const pt::Appended a = pt::AppendItems(m, h, files, owner, items);
         pt::AddToBalance(pt::PatientOfRecord(owner), change);
-        qx::ReleaseLock(pt::kPatientLock);
+        lock.Release();
         qx::PrintLine("APPENDED " + a.first + " " + a.last);
         qx::End();
     });

@@ -10,6 +10,10 @@
 //   stress NAME N     N times: take the lock (again until taken), add 1 to
 //                     record 1 ("i") of ":COUNTER", give the lock back; the
 //                     messages meanwhile go to /dev/null -> "STRESS n"
+//   scoped NAME WAY   takes the lock in a scope and leaves it by WAY: "key"
+//                     (waits for a line: Ctrl-C ends there), "error" (raises
+//                     "DW" with the error report armed), "chain" (chains
+//                     ":QXMSLT"), "handon" (hands it on, then chains)
 // "DONE" ends the output.
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
+#include "common/drives.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -38,13 +43,14 @@ void Stress(const std::string& lock, int n)
     ::close(null);
     long retries = 0;
     for (int i = 0; i < n; ++i) {
-        while (!qx::AcquireLock(lock, "COUNTER")) ++retries;
+        qx::HeldLock held;
+        while (!(held = qx::AcquireLock(lock, "COUNTER"))) ++retries;
         qx::OpenRecordFile(":COUNTER", 10, 5);
         int count = 0;
         qx::ReadRecord(5, 1, "i", {count});
         qx::WriteRecord(5, 1, "i", {count + 1});
         qx::CloseFile(5);
-        qx::ReleaseLock(lock);
+        held.Release();
     }
     qx::Flush();
     ::dup2(saved, 1);
@@ -65,20 +71,31 @@ void Result(bool taken)
 int main(int argc, char** argv)
 {
     return qx::Main(argc, argv, "LOCKPROBE", [&] {
+        // Locks taken and not released by the script are left taken at the
+        // end, for the test to see.
+        std::vector<qx::HeldLock> held;
+        auto release = [&](const std::string& name) {
+            for (auto it = held.rbegin(); it != held.rend(); ++it)
+                if (*it && it->File() == qx::OnDrive(qx::Drive::SystemFiles, name)) {
+                    it->Release();
+                    return;
+                }
+            qx::ReleaseLock(name);
+        };
         std::vector<std::string> a(argv + 1, argv + argc);
         auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string(); };
         for (std::size_t i = 0; i < a.size();) {
             const std::string& c = a[i];
             if (c == "take") {
-                bool t = qx::AcquireLock(arg(i + 1), arg(i + 2));
-                Result(t);
+                held.push_back(qx::AcquireLock(arg(i + 1), arg(i + 2)));
+                Result(static_cast<bool>(held.back()));
                 i += 3;
             } else if (c == "post") {
-                bool t = qx::AcquirePatientLockForPosting();
-                Result(t);
+                held.push_back(qx::AcquirePatientLockForPosting());
+                Result(static_cast<bool>(held.back()));
                 i += 1;
             } else if (c == "release") {
-                qx::ReleaseLock(arg(i + 1));
+                release(arg(i + 1));
                 qx::PrintLine("RELEASED");
                 i += 2;
             } else if (c == "inuse") {
@@ -91,6 +108,18 @@ int main(int argc, char** argv)
             } else if (c == "field") {
                 qx::PrintLine("FIELD " + qx::EnterFieldWithHelp("? ", 5));
                 i += 1;
+            } else if (c == "scoped") {
+                const std::string way = arg(i + 2);
+                qx::HeldLock lock = qx::AcquireLock(arg(i + 1), "SCOPED");
+                Result(static_cast<bool>(lock));
+                if (way == "key") qx::InputLine("? ");
+                if (way == "error") {
+                    qx::ArmProgramErrorHandler();
+                    qx::Raise(qx::Err::DW);
+                }
+                if (way == "handon") lock.HandOn();
+                if (way == "chain" || way == "handon") qx::Chain(":QXMSLT");
+                i += 3;
             } else if (c == "stress") {
                 Stress(arg(i + 1), qx::ValInt(arg(i + 2)));
                 i += 3;
@@ -99,6 +128,7 @@ int main(int argc, char** argv)
                 qx::End(2);
             }
         }
+        for (qx::HeldLock& l : held) l.HandOn();
         qx::PrintLine("DONE");
     });
 }

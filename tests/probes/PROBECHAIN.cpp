@@ -5,9 +5,13 @@
 // ":QXMSLT", which must learn the missing name. At 3 it reads one key and
 // chains itself with 4; at 4 it reads the next key, leaves its code in
 // TransferInt3 and chains ":QXMSLT" (a key read ahead must survive the
-// chain). Anything else ends with 2.
+// chain). At 5 it writes a line to ":SEQ", tries a program that cannot be
+// started (":BROKEN", trapped), writes a second line on the same file number
+// and chains ":QXMSLT": a failed chain must leave its files open. Anything
+// else ends with 2.
 #include "common/chain.h"
 #include "common/keys.h"
+#include "common/recfile.h"
 #include "common/runtime.h"
 
 int main(int argc, char** argv)
@@ -35,6 +39,15 @@ int main(int argc, char** argv)
         if (b.TransferInt2 == 4) {
             b.TransferInt3 = qx::ReadKeyEvent().code;
             b.TransferInt2 = 0;
+            qx::Chain(":QXMSLT");
+        }
+        if (b.TransferInt2 == 5) {
+            b.TransferInt2 = 0;
+            qx::CreateRecordFile(":SEQ", 0, 1);
+            qx::WriteLine(1, "c", {"one"});
+            qx::TrapAny([] { qx::Chain(":BROKEN"); });
+            qx::WriteLine(1, "c", {"two"});
+            qx::CloseFile(1);
             qx::Chain(":QXMSLT");
         }
         qx::End(2);

@@ -71,7 +71,8 @@ int main(int argc, char** argv)
 
         std::string entry = "QXREC\n";
         AddField(entry, received ? "1" : "0");
-        AddField(entry, qx::EncodeCommonBlock(qx::Block(), qx::ChainedFrom(), qx::ChainMissingProgram()));
+        AddField(entry, qx::EncodeCommonBlock(qx::Block(), qx::ChainedFrom(), qx::ChainMissingProgram(), {},
+                                              qx::ChainErrorSource()));
         AddField(entry, std::to_string(args.size()));
         for (const auto& a : args) AddField(entry, a);
         if (state) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <string>
+#include <vector>
 
 #include "common/chain.h"
 #include "common/console.h"
@@ -16,13 +17,17 @@ int main(int argc, char** argv)
         const std::string c = qx::CommandTail();
         if (c == "unhandled") {
             qx::PrintLine("LINE=" + std::to_string(__LINE__ + 1));
-            qx::Raise("XX");
+            qx::Raise(qx::Err::FC);
         } else if (c == "line0") {
-            qx::RaiseAtLine("ZZ", 0, 0);
+            qx::RaiseAtLine(qx::Err::FC, 0, 0);
         } else if (c == "handler" || c == "unguarded") {
             qx::ArmProgramErrorHandler([] { return 12.5; }, [] { return -3.0; }, c == "handler");
             qx::PrintLine("LINE=" + std::to_string(__LINE__ + 1));
             qx::OpenRecordFile("A:MISSING", 10, 3);
+        } else if (c == "outofrange" || c == "outofrange-unhandled") {
+            if (c == "outofrange") qx::ArmProgramErrorHandler();
+            std::vector<int> none;
+            qx::PrintLine(std::to_string(none.at(3)));
         } else if (c == "chainmissing") {
             qx::ArmProgramErrorHandler();
             qx::Chain(":QXNOPE");
