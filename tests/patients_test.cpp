@@ -106,6 +106,54 @@ TEST(PatientRecords, AreWrittenByteForByte)
     EXPECT_EQ(inst.ReadFile("D:ACCOUNTS")->substr(0, 14), qxt::FixedRecord("0", 14));
 }
 
+// What the writers stored reads back through the readers: policies with
+// their group records, insured persons, city lines, relationship codes.
+TEST(PatientRecords, InsuranceReadsBack)
+{
+    qxt::Installation inst(std::vector<std::string>{});
+    PatientData data(inst);
+    PatientSpec s{.name = "JONES, ANN", .birth = "020252", .zip = "ZZZZZZZ", .cityLine = "RENO, NV 89501"};
+    s.policies = {{.company = "BC", .number = "POL1", .group = "GRP1"},
+                  {.company = "MC", .number = "POL2", .group = "GROUPNUMBERLONG12"}};
+    s.insured1 = qxt::InsuredSpec{.name = "JONES, BOB", .ownAddress = true, .address = "9 ELM", .sex = "M",
+                                  .birth = "030353", .employment = "1"};
+    s.insured2 = qxt::InsuredSpec{.name = "JONES, KID", .relationship = 13, .extendedRelationship = true};
+    const long rec = data.Add(s);
+    const pt::PatientRecord r = data.Patient(rec);
+    data.With([&] {
+        EXPECT_EQ(pt::ReadCityLine(pt::CityLineRecord(r.zip)), "RENO, NV 89501");
+        const pt::PolicyRecord p1 = pt::ReadPolicy(r.Number(&pt::PatientRecord::policy1));
+        const pt::PolicyRecord p2 = pt::ReadPolicy(r.Number(&pt::PatientRecord::policy1) + 1);
+        EXPECT_EQ(p1.owner, rec);
+        EXPECT_EQ(p1.policy.number, Pad("POL1", 15));
+        EXPECT_EQ(p1.policy.GroupRecord(), 0);
+        EXPECT_EQ(p2.policy.company, "MC");
+        EXPECT_EQ(pt::ReadGroup(p2.policy.GroupRecord()).groupNumber, Pad("GROUPNUMBERLONG12", 20));
+        EXPECT_EQ(r.insured1Kind, "2");
+        const pt::InsuredPerson i1 = pt::ReadInsured(r.insured1Kind, r.Number(&pt::PatientRecord::insured1Ref));
+        EXPECT_EQ(i1.address, Pad("9 ELM", 25));
+        EXPECT_EQ(i1.employment, "1");
+        EXPECT_EQ(r.insured2Kind, "1");
+        const pt::InsuredPerson i2 = pt::ReadInsured(r.insured2Kind, std::stol(i1.link));
+        EXPECT_EQ(i2.name, Pad("JONES, KID", 20));
+        EXPECT_EQ(i2.relationship, "D");
+        EXPECT_EQ(pt::UnpackBirthDate(i2.link.substr(0, 3)), "030353");
+        EXPECT_EQ(pt::UnpackBirthDate(i2.link.substr(3)), "");
+    });
+    const struct {
+        int code;
+        bool extended;
+        const char* stored;
+    } codes[] = {{1, false, "1"}, {4, false, "4"}, {4, true, "H"}, {5, true, "5"}, {9, true, "9"},
+                 {10, true, "A"}, {16, true, "G"}};
+    for (const auto& c : codes) {
+        EXPECT_EQ(pt::RelationshipChar(c.code, c.extended), c.stored);
+        bool extended = false;
+        EXPECT_EQ(pt::RelationshipCode(c.stored[0], &extended), c.code);
+        EXPECT_EQ(extended, c.extended) << c.stored;
+    }
+}
+
 TEST(PatientRecords, PackedBirthDates)
 {
     const struct {
