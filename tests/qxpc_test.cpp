@@ -117,6 +117,20 @@ TEST_F(QxpcTest, ChangesAndDeletesInEveryListAndLeavesThroughTheRebuild)
     EXPECT_EQ(inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
 }
 
+// Ctrl-C at the menu ends the program as the end of the work does: the
+// list's lock, held for the whole run, is free again.
+TEST_F(QxpcTest, CtrlCGivesTheListsLockBack)
+{
+    qxt::Process p = Start();
+    ASSERT_TRUE(ToMenu(p));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(inst.ReadFile("A:RVSLOCK"), qxt::FixedRecord("\"1\"", 10));
+    p.Press(qxt::Key::kCtrlC);
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(inst.ReadFile("A:RVSLOCK"), qxt::FixedRecord("\"0\"", 10));
+    EXPECT_FALSE(inst.Recorded("QXTRAP"));
+}
+
 // A session of typed lines from the list choice on, and what it leaves.
 struct InputCase {
     std::string name;
