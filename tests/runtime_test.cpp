@@ -182,6 +182,31 @@ TEST(Runtime, PrinterChannelGoesToTheStationsPrinterFile)
     EXPECT_EQ(inst.ReadFile("piped.out").value_or("").substr(0, 10), "to printer");
 }
 
+// PC text goes out in the terminal's encoding, and to the printer as its
+// setting says: the PC codes, or UTF-8.
+TEST(Runtime, PcTextInTheEncodingOfTheTerminalAndThePrinter)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::optional<std::string>>> env;
+        std::string screen, printer;
+    };
+    const std::vector<Case> cases = {
+        {{}, "JOS\x90", "MU\xa5OZ\r\n"},
+        {{{"LANG", "C.UTF-8"}}, "JOS\u00c9", "MU\xa5OZ\r\n"},
+        {{{"LANG", "C.UTF-8"}, {"QX_PRINTER_CHARSET", "UTF-8"}}, "JOS\u00c9", "MU\u00d1OZ\r\n"},
+    };
+    for (const Case& c : cases) {
+        Installation inst(std::vector<std::string>{});
+        inst.InstallTestProgram("RTPROBE");
+        RunOptions o = Probe("accents");
+        o.env = c.env;
+        auto p = inst.Start("RTPROBE", o);
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(p.screen().Row(0), c.screen) << qxt::Printable(p.Output());
+        EXPECT_EQ(inst.ReadFile("PRINTER1").value_or(""), c.printer);
+    }
+}
+
 TEST(Runtime, NonBlockingInputIsWaitedFor)
 {
     Installation inst(std::vector<std::string>{});

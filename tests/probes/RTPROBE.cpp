@@ -57,6 +57,12 @@ int main(int argc, char** argv)
             for (int i = 0; i < 100; ++i) qx::PrintLine(std::string(1000, 'x'));
             qx::PrinterOff();
             qx::PrintLine("survived");
+        } else if (c == "accents") {
+            // PC text: to the screen, then to the printer.
+            qx::PrintLine("JOS\x90");
+            qx::PrinterOn();
+            qx::PrintLine("MU\xa5OZ");
+            qx::PrinterOff();
         } else if (c == "printer") {
             qx::PrintLine("on screen");
             qx::PrinterOn();
