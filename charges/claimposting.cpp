@@ -180,7 +180,8 @@ public:
         // The last write: the mark stays, saying all is done, so a break
         // anywhere before leaves the work to a rerun. The billing run drops
         // it when it starts a new run.
-        DeleteFile(pt::PatientFile(kPrintedClaims));
+        const std::string claims = pt::PatientFile(kPrintedClaims);
+        if (!DeleteFile(claims) && FileExists(claims)) Raise("DW");
     }
 
 private:

@@ -186,4 +186,31 @@ TEST(QxBi, ASingleTypeIsTakenWithoutAMenu)
     EXPECT_EQ(rec->block.TransferText3, "IF");
 }
 
+// Killed after any of its writes and run again, the merge leaves the queue
+// of an unbroken run: nobody lost, nobody twice.
+TEST(QxBiInterrupted, ARerunAfterAKillMergesEachNumberOnce)
+{
+    qxt::FaultCase c;
+    c.program = "QXBI";
+    c.opts = With(SharedBlock());
+    c.steps = {{"Please enter your choice: ", "M"}};
+    c.fixture = [](qxt::Installation& inst) {
+        Prepare(inst);
+        inst.WriteFile("A:BILLING", Billing({7, 3}));
+        inst.WriteFile("A:IFM", "5\r\n7\r\n5\r\n9\r\n11\r\n\x1a");
+    };
+    qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        ASSERT_TRUE(run.killed) << run.exit.Describe();
+        if (!run.inst->Recorded("QXIF")) {
+            qxt::Process again = run.inst->Start("QXBI", With(SharedBlock()));
+            ASSERT_TRUE(again.WaitFor("Please enter your choice: "));
+            again.Enter("M");
+            ASSERT_TRUE(again.ExitsWith(0));
+        }
+        EXPECT_EQ(run.inst->ReadFile("A:BILLING"), Billing({7, 3, 5, 9, 11}));
+        EXPECT_FALSE(run.inst->Exists("A:IFM"));
+        EXPECT_EQ(run.inst->ReadFile("A:PMSLOCK"), kLockHeld);
+    });
+}
+
 }  // namespace

@@ -241,4 +241,32 @@ TEST(QxBiuInterrupted, ARerunAfterAKillAtAnyWriteGivesTheFilesOfAnUnbrokenRun)
     EXPECT_GT(sweep.writes, 30);
 }
 
+// A write that fails goes to the error report with the line under way; the
+// posting run again then finishes with the files of an unbroken run.
+TEST(QxBiuInterrupted, AFailedWriteIsReportedAndARerunFinishesThePosting)
+{
+    qxt::FaultCase c;
+    c.program = "QXBIU";
+    c.opts = With(Block());
+    c.fixture = [](qxt::Installation& inst) { Fixture(inst); };
+    auto data = [](qxt::Files f) {
+        for (auto it = f.begin(); it != f.end();) {
+            const std::string name = std::filesystem::path(it->first).filename().string();
+            it = name.rfind("RECORDED.", 0) == 0 || name[0] == '.' ? f.erase(it) : std::next(it);
+        }
+        return f;
+    };
+    qxt::RunAtEveryWrite(c, qxt::Fault::kFail, [&](const qxt::FaultRun& run) {
+        auto report = run.inst->Recorded("QXTRAP");
+        ASSERT_TRUE(report) << run.screen;
+        EXPECT_TRUE(report->block.ErrorCode == "DW" || report->block.ErrorCode == "ME")
+            << report->block.ErrorCode;
+        if (run.inst->Exists("C:UPIF")) {
+            qxt::Process again = run.inst->Start("QXBIU", With(Block()));
+            ASSERT_TRUE(again.ExitsWith(0));
+        }
+        EXPECT_EQ(qxt::FileDifferences(data(*run.reference), data(qxt::Snapshot(*run.inst))), "");
+    });
+}
+
 }  // namespace
