@@ -14,6 +14,7 @@
 #include "charges/claimformat.h"
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/drives.h"
 #include "common/fieldedit.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -97,7 +98,7 @@ void ReleasePatientLock() { g_lock.Release(); }
         b.TransferText3.clear();
         ReleasePatientLock();
     }
-    if (FileExists(Cat(b.SystemFileDrive, ":IFUPD"))) {
+    if (FileExists(OnDrive(Drive::SystemFiles, ":IFUPD"))) {
         PrintAt(11, 25, "A   M O M E N T   P L E A S E   ");
         Chain(":QXFM");
     }

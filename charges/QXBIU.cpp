@@ -2,8 +2,9 @@
 // by QXBI when an earlier posting was not finished), it posts ":UPIF" into
 // the patient files (claimposting.h) and chains the printer again, which
 // goes on. The patient-file lock is held throughout by the billing run that
-// started the printer; a break here keeps it, since the files are mid-update
-// and the next billing run finishes the posting first.
+// started the printer, which hands it on; this program does not take it
+// over, so a break here keeps it (the files are mid-update and the next
+// billing run finishes the posting first).
 #include <string>
 
 #include "charges/billing.h"
@@ -53,7 +54,7 @@ void Run()
     } catch (const RtError&) {
         // The claims are posted; no printer to go on: the error report
         // follows without the lock, or every station's posting would wait.
-        ReleaseLock(pt::kPatientLock);
+        TakeOverLock(pt::kPatientLock).Release();
         throw;
     }
 }

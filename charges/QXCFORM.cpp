@@ -18,6 +18,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/dates.h"
+#include "common/drives.h"
 #include "common/keys.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -124,7 +125,7 @@ std::optional<int> Number(std::string_view s)
 
 void ReadVariableList()
 {
-    const std::string name = Cat(Block().ProgramDrive, ":", kListName);
+    const std::string name = OnDrive(Drive::Programs, Cat(":", kListName));
     if (!FileExists(name)) ListError("** ERROR  -  CAN NOT OPEN ", name);
     bool whole = false;
     const auto err = TrapAny([&] {

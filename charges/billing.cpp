@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "common/chain.h"
+#include "common/drives.h"
 #include "common/strings.h"
 
 namespace qx::billing {
 
-std::string BillingFile() { return Cat(Block().PatientFileDrive, kBillingQueue); }
+std::string BillingFile() { return OnDrive(Drive::PatientFiles, kBillingQueue); }
 
-std::string ClaimQueueFile(std::string_view id) { return Cat(Block().PatientFileDrive, ":IF", id); }
+std::string ClaimQueueFile(std::string_view id) { return OnDrive(Drive::PatientFiles, Cat(":IF", id)); }
 
 namespace {
 

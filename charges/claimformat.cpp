@@ -2,7 +2,7 @@
 // writing share, the sections, the tail, and the billing run's probe.
 #include "charges/claimformat.h"
 
-#include "common/chain.h"
+#include "common/drives.h"
 #include "common/files.h"
 #include "common/recfile.h"
 #include "common/strings.h"
@@ -28,7 +28,7 @@ const ClaimType* ClaimTypeById(std::string_view id)
 
 std::string FormatFileName(std::string_view id)
 {
-    return Cat(Block().SystemFileDrive, ":", id, "FMT");
+    return OnDrive(Drive::SystemFiles, Cat(":", id, "FMT"));
 }
 
 int ClaimFormat::FieldLineCount() const

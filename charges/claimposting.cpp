@@ -181,7 +181,7 @@ public:
         // anywhere before leaves the work to a rerun. The billing run drops
         // it when it starts a new run.
         const std::string claims = pt::PatientFile(kPrintedClaims);
-        if (!DeleteFile(claims) && FileExists(claims)) Raise("DW");
+        if (!DeleteFile(claims) && FileExists(claims)) Raise(Err::DW);
     }
 
 private:
