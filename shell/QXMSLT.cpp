@@ -26,22 +26,15 @@
 #include "reflists/zipcodes.h"
 #include "shell/dosdirs.h"
 #include "shell/security.h"
-#include "shell/settings.h"
+#include "shell/selection.h"
 
 namespace {
 
 using qx::Block;
 using qx::PrintAt;
 
-// Every code the menu dispatches (SC, AD and F1-F3 are handled before it).
-constexpr std::string_view kValidList =
-    "PL,RN,ML,AL,AS,RL,IC,IL,PC,PV,ZC,DL,DS,CD,FR,PS,NP,PI,DI,AC,BA,PP,SB,TR,AF,AR,PR,CP,BR,CB,EF,BI";
-
 // Row 2: the date stands from this column.
 constexpr int kDateColumn = 60;
-
-// Codes that run on terminal 1 only.
-constexpr std::string_view kTerminalOneCodes = "DI,TR,BI,FR,PS";
 
 struct Banner {
     std::string_view code;
@@ -158,7 +151,7 @@ void StartUp()
     // would print part of the request as text) and every program's field
     // editor reads F5 itself, so the assignment is neither sent nor undone.
     if (const char* c = std::getenv("COMSPEC")) g.comspec = c;
-    g.masterSecurity = qx::LoadInstallationSettings().masterSecurity;
+    g.masterSecurity = qx::MasterSecurity();
 }
 
 void DrawMenu()
@@ -326,21 +319,12 @@ void HandleAnswer(std::string answer)
         ChainProgram(answer);
     }
 
-    if (answer.size() != 2 || !qx::HasAuthorizedCode(kValidList, answer)) return;
+    // SC, AD and F1-F3 are handled above, outside the valid list.
+    if (answer.size() != 2 || !qx::HasAuthorizedCode(qx::kSelectionCodes, answer)) return;
     if (!qx::HasAuthorizedCode(b.AuthorizedCodes, answer)) return NotAuthorized();
 
-    if (!OnTerminalOne() && qx::HasAuthorizedCode(kTerminalOneCodes, answer)) {
-        qx::ClearScreen();
-        PrintAt(11, 25, "THIS OPTION MUST BE RUN ON TERMINAL #1");
-        qx::Pause(6);
-        return;
-    }
-    // TR asks only the installation's master user; without a master value
-    // nobody is one.
-    const bool guarded = answer == "CB" || answer == "BR" ||
-                         (answer == "TR" && !g.masterSecurity.empty() &&
-                          b.SecurityCode == g.masterSecurity);
-    if (guarded && !SecurityCodeMatches()) return;
+    if (!qx::RunsOnThisTerminal(answer)) return qx::ShowTerminalOneOnly();
+    if (qx::AsksSecurityCode(answer, g.masterSecurity) && !SecurityCodeMatches()) return;
 
     const Banner* bn = FindBanner(answer);
     if (!bn) return;
