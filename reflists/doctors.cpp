@@ -2,7 +2,10 @@
 // the password field and the doctor lookup.
 #include "reflists/doctors.h"
 
+#include <vector>
+
 #include "common/chain.h"
+#include "common/money.h"
 #include "common/console.h"
 #include "common/drives.h"
 #include "common/recfile.h"
@@ -188,6 +191,33 @@ void ReplacePassword(int n, std::string_view password, Loc loc)
                      t[12], t[13], t[14], t[15], password},
                     loc);
     }
+    file.Close(loc);
+}
+
+void AddToBillingTotals(int n, std::int64_t cents, Loc loc)
+{
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
+    const long k = TotalsRecord1(n);
+    std::string raw;
+    ReadRawRecord(file.no(), k, raw, loc);
+    if (NeverWritten(raw)) Raise("EF", file.no(), loc);
+    std::string text = WithoutPadding(raw);
+    // The fields' boundaries: the totals are numbers, so no quote comes
+    // before the 17th field.
+    constexpr std::size_t kCount = kTotals1;
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size() && starts.size() <= kCount; ++i)
+        if (text[i] == ',') starts.push_back(i + 1);
+    if (starts.size() <= kCount) Raise("RE", file.no(), loc);
+    std::string out;
+    for (std::size_t f = 0; f < kCount; ++f) {
+        const std::size_t b = starts[f], e = starts[f + 1] - 1;
+        std::string field = text.substr(b, e - b);
+        if (f <= 2 || f == kCount - 1) field = CentsText(CentsFromReal(Val(field)) + cents);
+        out += field + ",";
+    }
+    out += text.substr(starts[kCount]);
+    WriteRecordUsing(file.no(), k, "&", {out}, loc);
     file.Close(loc);
 }
 

@@ -11,6 +11,7 @@
 // "OE" on that number.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,13 @@ bool FreshTotals(int n, Loc loc = Loc::current());
 // Re-reads record 4n-2 and replaces only its password field; the totals'
 // text stays byte for byte as it was. The caller holds ":DOCLOCK".
 void ReplacePassword(int n, std::string_view password, Loc loc = Loc::current());
+
+// Adds `cents` to doctor n's billing totals: fields 1, 2, 3 and 16 of
+// record 4n-2 (today, month to date, year to date and the 16th total),
+// re-read here; every other byte of the record stays as it was. The
+// caller holds ":DOCLOCK". Raises as the record layer does when the record
+// is missing or holds fewer than 16 totals ("RE").
+void AddToBillingTotals(int n, std::int64_t cents, Loc loc = Loc::current());
 
 // Name, group, address and zip of doctor n (record 4n-3 read "ssss").
 struct Address {

@@ -133,6 +133,22 @@ long ListRecordCount(const FeeList& list)
     return size <= 0 ? 0 : static_cast<long>(size / kRecordLength);
 }
 
+std::string FeeScheduleCharacters(Loc loc)
+{
+    std::string chars;
+    const FeeList& standard = kFeeLists[0];
+    if (!FileExists(FeeListFile(standard))) return chars;
+    ScopedRecordFile file(FeeListFile(standard), kRecordLength, loc);
+    const long n = std::min<long>(ListRecordCount(standard), kMaxRecord);
+    for (long rec = 1; rec <= n; ++rec) {
+        ProcedureCode c;
+        if (!ReadCode(file.no(), rec, c, loc)) break;
+        if (!c.Live() || c.Code.size() <= 5) continue;
+        if (chars.find(c.Code[5]) == std::string::npos) chars += c.Code[5];
+    }
+    return chars;
+}
+
 long NextRecordNumber(const std::vector<const FeeList*>& lists)
 {
     long n = 0;

@@ -75,6 +75,10 @@ void WriteDeleted(int fileNo, long rec, Loc loc = Loc::current());
 
 // Whole records of a list file (0 when it does not exist).
 long ListRecordCount(const FeeList& list);
+// The installation's fee-schedule characters: the sixth characters of the
+// standard list's live codes longer than 5, each once, in list order.
+std::string FeeScheduleCharacters(Loc loc = Loc::current());
+
 // The next record number a new code would take: one past the longest list.
 long NextRecordNumber(const std::vector<const FeeList*>& lists);
 
