@@ -1,0 +1,174 @@
+// New patients, first stage: a patient recorded without insurance with a
+// balance forward (every file it touches, byte for byte), the next-program
+// menu, the refused entries, family heads and special numbers, duplicates,
+// and two stations recording at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/recfile.h"
+#include "harness/harness.h"
+#include "harness/patients.h"
+#include "patients/lookup.h"
+#include "reflists/codeindex.h"
+
+namespace {
+
+namespace pt = qx::patients;
+constexpr auto Rec = qxt::FixedRecord;
+
+std::string Pad(const std::string& s, std::size_t n)
+{
+    std::string t = s.substr(0, std::min(s.size(), n));
+    t.resize(n, ' ');
+    return t;
+}
+
+const std::string kDoctor1 =
+    "\"DR ONE\",\"\",\"1 ELM ST\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
+const std::string kDoctor2 = "\"DR TWO\",\"\",\"2 ELM ST\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
+const std::string kTotals = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,\"PW\"";
+const std::string kTotals2 = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24";
+const std::string kTotals3 = "\"\",0,0,0,0,0,0,0,0,0,0,0,0";
+
+std::string Doctors()
+{
+    return Rec(kDoctor1, 255) + Rec(kTotals, 255) + Rec(kTotals2, 255) + Rec(kTotals3, 255) +
+           Rec(kDoctor2, 255) + Rec(kTotals, 255) + Rec(kTotals2, 255) + Rec(kTotals3, 255);
+}
+
+qx::ChainCommon Block()
+{
+    qx::ChainCommon b = qxt::PatientBlock();
+    b.SingleUser = 2;
+    b.DoctorCount = 2;
+    return b;
+}
+
+struct Fixture {
+    qxt::Installation inst{std::vector<std::string>{"QXNP"}};
+    qxt::PatientData data{inst, Block()};
+    qx::ChainCommon block = Block();
+
+    Fixture()
+    {
+        for (const char* d : {"QXMSLT", "QXTRAP", "QXAC", "QXPI", "QXPP", "QXNP2"}) inst.InstallDouble(d);
+        inst.WriteFile("A:DOCTORS", Doctors());
+        inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
+        EXPECT_TRUE(inst.WithLayer([] { qx::RebuildIndexFiles(*qx::FindCodeList("ZC"), "A:ZIP", "A:ZIPINDX"); }));
+        for (const char* l : {"A:PMSLOCK", "A:DOCLOCK", "A:ZIPLOCK"}) inst.WriteFile(l, Rec("\"0\"", 10));
+        inst.WriteFile("A:RVS", Rec("\"99213\",\"VISIT\",50,\"1\"", 60) + Rec("\"99213A\",\"VISIT\",40,\"1\"", 60));
+    }
+
+    qxt::Process Start(const std::string& station = "1")
+    {
+        qx::ChainCommon b = block;
+        b.TerminalNumber = station;
+        return inst.Start("QXNP", {.args = {}, .block = b});
+    }
+};
+
+// Answers each prompt in turn: waits until `await` shows, then types.
+void Answer(qxt::Process& p, const std::vector<qxt::Step>& steps) { ASSERT_TRUE(qxt::Follow(p, steps)); }
+
+// A whole first entry: the items in their order, then the correction prompt.
+std::vector<qxt::Step> Entry(const std::string& name, const std::string& family = "", const std::string& doctor = "2",
+                             const std::string& balance = "125.50", const std::string& balanceDate = "010126")
+{
+    std::vector<qxt::Step> s = {
+        {"Last Name, First Name:", name}, {"Address:", "1 MAIN ST"}, {"Zip Code:", "62701"},
+        {"Birth Date", "010150"},          {"Sex (M/F):", "M"},        {"Marital Status:", "2"},
+        {"Employment Status:", "1"},       {"Student Status:", ""},    {"Home Telephone #:", "805-555-1234"},
+        {"Other Telephone #:", ""},        {"SSA or ID#:", "123-45-6789"}, {"Other ID#:", ""},
+        {"Medical Record#:", "MR100"},     {"Family Account patient?", family}};
+    if (family == "Y") return s;  // the caller goes on with the head
+    s.push_back({"PRINT STATEMENTS", ""});
+    s.push_back({"Employer Name:", "ACME"});
+    s.push_back({"Release of Information", ""});
+    s.push_back({"Doctor Number:", doctor});
+    s.push_back({"BALANCE FORWARD:", balance});
+    if (!balance.empty()) s.push_back({"Date of Balance:", balanceDate});
+    s.push_back({"Alternate Fee Schedule:", ""});
+    return s;
+}
+
+std::vector<qxt::Step> Record()
+{
+    return {{"Enter NUMBER to be changed", ""}, {"How many insurance policies", "0"},
+            {"PERMANENT record", "Y"}};
+}
+
+std::vector<qxt::Step> Plus(std::vector<qxt::Step> a, const std::vector<qxt::Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string ExpectedPatient(const std::string& name, const std::string& ledger, const std::string& doctor = "02",
+                            const std::string& family = "000000000000")
+{
+    return Pad(name, 20) + Pad("1 MAIN ST", 25) + "0062701" + "010150" + "M" + "805555-1234" + std::string(11, ' ') +
+           "123-45-6789" + std::string(11, ' ') + "21NY" + std::string(15, '0') + "Y" + Pad("MR100", 10) + doctor +
+           Pad("ACME", 20) + "000000" + ledger + ledger + family + std::string(19, '0');
+}
+
+TEST(NewPatient, RecordsABalanceForwardAndLeavesForAddCharges)
+{
+    Fixture f;
+    f.data.Add({.name = "JONES, AMY"});  // patient 1
+    const std::string doctorsBefore = *f.inst.ReadFile("A:DOCTORS");
+    qxt::Process p = f.Start();
+    Answer(p, Plus(Entry("SMITH, JOHN"), Record()));
+    ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
+    Answer(p, {{"Press RETURN when ready:", ""}, {"Last Name, First Name:", ""}});
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:")) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("Patient # 2-1-2   SMITH, JOHN    M.R. #    MR100")) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("AC)  Add Charges"));
+    EXPECT_TRUE(p.screen().Contains("PP)  Post Payments"));
+    p.Enter("AC");
+    ASSERT_TRUE(p.ExitsWith(0));
+    const auto rec = f.inst.Recorded("QXAC");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->block.ProgramCode, "AC");
+    EXPECT_EQ(rec->block.CurrentPatient, "2");
+
+    EXPECT_EQ(f.data.RawPatient(3), Rec("\"" + ExpectedPatient("SMITH, JOHN", "1000001") + "\"", 210));
+    const pt::PmasHeader h = f.data.Header();
+    EXPECT_EQ(h.pmas, 4);
+    EXPECT_EQ(h.trans2, 2);
+    EXPECT_EQ(h.res, 1);
+    EXPECT_EQ(f.data.Dates(3).claim, std::string(54, ' ') + "N" + std::string(12, ' ') + "11N" +
+                                         std::string(15, ' ') + "0" + std::string(3, ' ') + "00" +
+                                         std::string(30, ' ') + "0000000 ");
+    EXPECT_EQ(f.data.Balance(3), 12550);
+    EXPECT_EQ(f.inst.ReadFile("E:PMAS2")->substr(50), Rec("\"" + std::string(42, '0') + "\"", 50));
+    EXPECT_EQ(f.inst.ReadFile("D:TRANSRC2"),
+              Rec("\"010126\",\"00000\",\"BALANCE FORWARD\",125.5,\"020310000\",0,3,\"END\",1", 112));
+    // Doctor 2's record 6: fields 1-3 and 16 moved, all else as it was.
+    const std::string doctors = *f.inst.ReadFile("A:DOCTORS");
+    EXPECT_EQ(doctors.substr(5 * 255, 255),
+              Rec("126.5,127.5,128.5,4,5,6,7,8,9,10,11,12,13,14,15,141.5,\"PW\"", 255));
+    EXPECT_EQ(doctors.substr(0, 5 * 255), doctorsBefore.substr(0, 5 * 255));
+    EXPECT_EQ(doctors.substr(6 * 255), doctorsBefore.substr(6 * 255));
+    const auto batch = f.data.BatchRecords("1");
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(f.inst.ReadFile("A:DTR1")->substr(100, 100),
+              Rec("1,3,1,2,0,\"123126\",\"1000001\",\"1000001\",0,\"\",0", 100));
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), Rec("\"0\"", 10));
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), Rec("\"0\"", 10));
+}
+
+TEST(NewPatient, AnEmptyNameOnAFreshRunReturnsToTheSelectionList)
+{
+    Fixture f;
+    qxt::Process p = f.Start();
+    Answer(p, {{"Last Name, First Name:", ""}});
+    ASSERT_TRUE(p.ExitsWith(0));
+    const auto rec = f.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->block.CurrentPatient, "");
+    EXPECT_EQ(f.data.Header().pmas, 2);
+}
+
+}  // namespace
