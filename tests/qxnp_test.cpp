@@ -171,4 +171,206 @@ TEST(NewPatient, AnEmptyNameOnAFreshRunReturnsToTheSelectionList)
     EXPECT_EQ(f.data.Header().pmas, 2);
 }
 
+// The steps of `entry` before the one that waits for `await`.
+std::vector<qxt::Step> Before(const std::vector<qxt::Step>& entry, const std::string& await)
+{
+    std::vector<qxt::Step> out;
+    for (const qxt::Step& st : entry) {
+        if (st.await == await) break;
+        out.push_back(st);
+    }
+    return out;
+}
+
+TEST(NewPatient, RefusedEntriesAreAskedAgainAndNothingIsWritten)
+{
+    struct Case {
+        std::string await, bad, message, reask;
+    };
+    const std::vector<Case> cases = {
+        {"Last Name, First Name:", "SMITH JOHN", "A COMMA AND BLANK SPACE ARE NECESSARY-", "Last Name, First Name:"},
+        {"Last Name, First Name:", "1SMITH, J", "LAST NAME MUST START WITH LETTER A-Z", "Last Name, First Name:"},
+        {"Last Name, First Name:", "O\"NEIL, J", "DO NOT USE QUOTATION MARKS - ", "Last Name, First Name:"},
+        {"Zip Code:", "6270", "5 CHARACTERS, PLEASE - ", "Zip Code:"},
+        {"Home Telephone #:", "8055551234", "8 OR 12 CHARACTERS, PLEASE - ", "Home Telephone #:"},
+        {"Birth Date", "010127", "***  BAD DATE  ***", "Birth Date"},
+        {"Doctor Number:", "7", "Sorry,  Doctor #  7  doesn't exist - - ", "Doctor Number:"},
+        {"BALANCE FORWARD:", "12a", "", "BALANCE FORWARD:"},
+        {"BALANCE FORWARD:", "-123456.78", "", "BALANCE FORWARD:"},
+        {"Alternate Fee Schedule:", "Z", "THAT FEE SCHEDULE DOES NOT EXIST - ", "Alternate Fee Schedule:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        Fixture f;
+        qxt::Process p = f.Start();
+        Answer(p, Before(Entry("SMITH, JOHN"), c.await));
+        ASSERT_TRUE(p.WaitForInput()) << p.Report();
+        const std::size_t mark = p.Output().size();
+        p.Enter(c.bad);
+        ASSERT_TRUE(p.WaitForInput()) << p.Report();
+        const std::string after = p.Output().substr(mark);
+        EXPECT_NE(after.find(c.message), std::string::npos) << qxt::Printable(after);
+        EXPECT_NE(after.rfind(c.reask), std::string::npos) << qxt::Printable(after);
+        EXPECT_EQ(after.find("Date of Balance"), std::string::npos) << qxt::Printable(after);
+        EXPECT_EQ(f.data.Header().pmas, 2);
+    }
+    // A member of a family cannot head one.
+    Fixture f;
+    const long head = f.data.Add({.name = "DOE, JANE"});
+    f.data.Add({.name = "DOE, JIM", .head = head});  // patient 2
+    qxt::Process p = f.Start();
+    Answer(p, Entry("DOE, JOHN", "Y"));
+    Answer(p, {{"Head of Family:", "2"}});
+    ASSERT_TRUE(p.WaitForInput()) << p.Report();
+    EXPECT_NE(p.Output().find("SORRY, THAT PATIENT IS A FAMILY MEMBER."), std::string::npos);
+    EXPECT_EQ(f.data.Header().pmas, 4);
+}
+
+TEST(NewPatient, AMemberJoinsTheEndOfItsHeadsChainWithTheHeadsStatementFlag)
+{
+    Fixture f;
+    const long head = f.data.Add({.name = "DOE, JANE", .printStatements = "N"});
+    const long m1 = f.data.Add({.name = "DOE, JIM", .head = head});
+    const long m2 = f.data.Add({.name = "DOE, JO", .head = head});
+    const std::string headBefore = f.data.RawPatient(head), m1Before = f.data.RawPatient(m1);
+    std::string m2Expected = f.data.RawPatient(m2);
+    m2Expected.replace(1 + 175, 6, "000005");
+    qxt::Process p = f.Start();
+    Answer(p, Entry("DOE, JOHN", "Y"));
+    Answer(p, {{"Head of Family:", "1"}, {"Is this the correct person?", "Y"}, {"Employer Name:", "ACME"},
+               {"Release of Information", ""}, {"Doctor Number:", "2"}, {"BALANCE FORWARD:", ""},
+               {"Alternate Fee Schedule:", "A"}});
+    Answer(p, Record());
+    ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-4")) << p.Report();
+    p.Enter();
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(f.data.RawPatient(head), headBefore);
+    EXPECT_EQ(f.data.RawPatient(m1), m1Before);
+    EXPECT_EQ(f.data.RawPatient(m2), m2Expected);
+    const pt::PatientRecord r = f.data.Patient(5);
+    EXPECT_EQ(r.familyHead, "000002");
+    EXPECT_EQ(r.nextMember, "000000");
+    EXPECT_EQ(r.printStatements, "N");
+    EXPECT_EQ(r.ledgerHead, "0000000");
+    EXPECT_EQ(f.data.Dates(5).claim.substr(128), "A");
+    EXPECT_FALSE(f.inst.Exists("A:DTR1") && !f.data.BatchRecords("1").empty());
+}
+
+TEST(NewPatient, ASpecialNumberPastTheEndTakesTheNextFreeOne)
+{
+    Fixture f;
+    f.data.Add({.name = "JONES, AMY"});
+    qxt::Process p = f.Start();
+    Answer(p, Entry("SMITH, JOHN"));
+    Answer(p, {{"Enter NUMBER to be changed", "NUMBER"}, {"SPECIAL PATIENT NUMBER:", "50"}});
+    Answer(p, Record());
+    ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
+    EXPECT_EQ(f.data.Header().pmas, 4);
+    EXPECT_EQ(f.data.Patient(3).name, Pad("SMITH, JOHN", 20));
+}
+
+TEST(NewPatient, ASpecialNumberOverALiveMemberWarnsThenUnlinksIt)
+{
+    for (const std::string word : {"NUMBER", "XNUMBER"}) {
+        SCOPED_TRACE(word);
+        Fixture f;
+        const long head = f.data.Add({.name = "DOE, JANE"});
+        f.data.Add({.name = "DOE, JIM", .head = head});  // patient 2, record 3
+        const long m2 = f.data.Add({.name = "DOE, JO", .head = head});
+        qxt::Process p = f.Start();
+        Answer(p, Entry("SMITH, JOHN"));
+        Answer(p, {{"Enter NUMBER to be changed", word}, {"SPECIAL PATIENT NUMBER:", "2"}});
+        ASSERT_TRUE(p.WaitFor("Are you sure?")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("Patient # 2 already exists as DOE, JIM")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("Continuing will wipe out this patient!"));
+        p.Enter("Y");
+        Answer(p, Record());
+        ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
+        EXPECT_EQ(f.data.Patient(head).nextMember, "00000" + std::to_string(m2));
+        const pt::PatientRecord r = f.data.Patient(3);
+        EXPECT_EQ(r.name, Pad("SMITH, JOHN", 20));
+        EXPECT_EQ(r.familyHead, "000000");
+        EXPECT_EQ(f.data.Header().pmas, 5);
+    }
+}
+
+TEST(NewPatient, AReusedNumberWithinTheAlphabetisedListsGetsItsGroupLine)
+{
+    Fixture f;
+    f.data.Add({.name = "ADAMS, AL"});
+    const long gone = f.data.Add({.name = "BAKER, BO"});
+    f.data.Alphabetise();
+    f.data.Delete(gone);
+    qxt::Process p = f.Start();
+    Answer(p, Plus(Entry("SMITH, JOHN"), Record()));
+    ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
+    p.Enter();
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(f.data.Header().pmas, 4);
+    EXPECT_EQ(f.data.Header().free, 0);
+    EXPECT_FALSE(f.inst.Exists("C:DEL"));
+    const std::string group = f.inst.ReadFile("F:S").value_or("");
+    EXPECT_NE(group.find("SMITH, JOHN           01/01/50022    "), std::string::npos) << qxt::Printable(group);
+}
+
+TEST(NewPatient, DuplicatesFromTheListsAndTheTailAreShownBeforeRecording)
+{
+    for (const std::string answer : {"N", "Y"}) {
+        SCOPED_TRACE(answer);
+        Fixture f;
+        f.data.Add({.name = "SMITH, JOHN", .birth = "020260"});
+        f.data.Alphabetise();
+        f.data.Add({.name = "SMITH, JOHN", .birth = "030370"});
+        qxt::Process p = f.Start();
+        Answer(p, Plus(Entry("SMITH, JOHN"), Record()));
+        ASSERT_TRUE(p.WaitFor("Do you wish to record anyway?")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("These duplicate patients already exist:"));
+        EXPECT_TRUE(p.screen().Contains("1-1-1  SMITH, JOHN           02/02/60")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("1-1-2  SMITH, JOHN           03/03/70"));
+        p.Enter(answer);
+        if (answer == "N") {
+            ASSERT_TRUE(p.WaitFor("Enter NUMBER to be changed")) << p.Report();
+            EXPECT_EQ(f.data.Header().pmas, 4);
+        } else {
+            ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-3")) << p.Report();
+            EXPECT_EQ(f.data.Header().pmas, 5);
+        }
+    }
+}
+
+TEST(NewPatient, APatientLockHeldElsewhereReturnsToThePoliciesQuestion)
+{
+    Fixture f;
+    f.inst.WriteFile("A:PMSLOCK", Rec("\"3\"", 10));
+    qxt::Process p = f.Start();
+    Answer(p, Plus(Entry("SMITH, JOHN"), Record()));
+    ASSERT_TRUE(p.WaitFor("How many insurance policies")) << p.Report();
+    EXPECT_NE(p.Output().find("UNSUCCESSFUL ACCESS TO PATIENT FILES"), std::string::npos);
+    EXPECT_EQ(f.data.Header().pmas, 2);
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), Rec("\"0\"", 10));
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), Rec("\"3\"", 10));
+}
+
+TEST(NewPatient, TwoStationsRecordAtOnce)
+{
+    Fixture f;
+    qxt::Process one = f.Start("1");
+    qxt::Process two = f.Start("2");
+    Answer(one, Plus(Entry("ADAMS, AL"), Before(Record(), "PERMANENT record")));
+    Answer(two, Plus(Entry("BAKER, BO"), Before(Record(), "PERMANENT record")));
+    ASSERT_TRUE(one.WaitFor("PERMANENT record"));
+    ASSERT_TRUE(two.WaitFor("PERMANENT record"));
+    one.Enter("Y");
+    two.Enter("Y");
+    ASSERT_TRUE(one.WaitFor("This is patient number:")) << one.Report();
+    ASSERT_TRUE(two.WaitFor("This is patient number:")) << two.Report();
+    EXPECT_EQ(f.data.Header().pmas, 4);
+    EXPECT_EQ(f.data.Header().trans2, 3);
+    const std::string a = f.data.Patient(2).name, b = f.data.Patient(3).name;
+    EXPECT_NE(a, b);
+    ASSERT_EQ(f.data.BatchRecords("1").size(), 1u);
+    ASSERT_EQ(f.data.BatchRecords("2").size(), 1u);
+    EXPECT_NE(f.data.BatchRecords("1")[0].patient, f.data.BatchRecords("2")[0].patient);
+}
+
 }  // namespace
