@@ -114,21 +114,28 @@ bool ConfirmDuplicates(const std::set<long>& dups, int firstRow)
 
 namespace {
 
-bool TakeLocks()
+struct Locks {
+    HeldLock patients, doctors;
+};
+
+// "PMSLOCK", then "DOCLOCK"; neither held when either cannot be had.
+bool TakeLocks(Locks& l)
 {
     PositionCursorAtAndClearLine(kEntryMessageRow, 0);
-    if (!AcquireLock(kPatientLock, kPatientLockGroup, kEntryMessageRow)) return false;
-    if (!AcquireLock(doctors::kLockName, doctors::kLockGroup, kEntryMessageRow)) {
-        ReleaseLock(kPatientLock);
+    l.patients = AcquireLock(kPatientLock, kPatientLockGroup, kEntryMessageRow);
+    if (!l.patients) return false;
+    l.doctors = AcquireLock(doctors::kLockName, doctors::kLockGroup, kEntryMessageRow);
+    if (!l.doctors) {
+        l.patients.Release();
         return false;
     }
     return true;
 }
 
-void GiveLocksBack()
+void GiveLocksBack(Locks& l)
 {
-    ReleaseLock(doctors::kLockName);
-    ReleaseLock(kPatientLock);
+    l.doctors.Release();
+    l.patients.Release();
 }
 
 }  // namespace
@@ -141,17 +148,18 @@ RecordOutcome RecordWithLocks(const NewPatientEntry& e, const InsuranceEntry* in
     for (;;) {
         ClearScreen();
         PrintAt(0, 0, kRecordingTitle);
-        if (!TakeLocks()) return RecordOutcome::kLocksNotTaken;
+        Locks locks;
+        if (!TakeLocks(locks)) return RecordOutcome::kLocksNotTaken;
         std::set<long> fresh;
         for (long n : DuplicateRecords(e.record.name, exclude))
             if (!accepted.count(n)) fresh.insert(n);
         if (fresh.empty()) {
             out = RecordNewPatient(e, insurance, afterwards);
-            GiveLocksBack();
+            GiveLocksBack(locks);
             return RecordOutcome::kRecorded;
         }
         // Recorded meanwhile by another station: asked with no lock held.
-        GiveLocksBack();
+        GiveLocksBack(locks);
         if (!ConfirmDuplicates(fresh)) return RecordOutcome::kCancelled;
         accepted.insert(fresh.begin(), fresh.end());
     }

@@ -282,12 +282,7 @@ Recorded RecordNewPatient(const NewPatientEntry& e, const InsuranceEntry* insura
 
     // Links into the new record from others.
     if (head != 0) AppendFamilyMember(m, h, head, rec, loc);
-    // A number the alphabetised lists cover (a reused or special one) is
-    // found by name only through its group line.
-    if (!a.atEnd) {
-        const std::optional<ControlFile> control = ReadControl(loc);
-        if (control && NeedsGroupLine(rec, control->Covered())) AppendGroupLine(r, patient, loc);
-    }
+    AddGroupLineIfCovered(r, rec, loc);
     out.patient = r;
     if (afterwards) afterwards(out);
     return out;

@@ -200,7 +200,7 @@ void AddToBillingTotals(int n, std::int64_t cents, Loc loc)
     const long k = TotalsRecord1(n);
     std::string raw;
     ReadRawRecord(file.no(), k, raw, loc);
-    if (NeverWritten(raw)) Raise("EF", file.no(), loc);
+    if (NeverWritten(raw)) Raise(Err::EF, file.no(), loc);
     std::string text = WithoutPadding(raw);
     // The fields' boundaries: the totals are numbers, so no quote comes
     // before the 17th field.
@@ -208,7 +208,7 @@ void AddToBillingTotals(int n, std::int64_t cents, Loc loc)
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 0; i < text.size() && starts.size() <= kCount; ++i)
         if (text[i] == ',') starts.push_back(i + 1);
-    if (starts.size() <= kCount) Raise("RE", file.no(), loc);
+    if (starts.size() <= kCount) Raise(Err::RE, file.no(), loc);
     std::string out;
     for (std::size_t f = 0; f < kCount; ++f) {
         const std::size_t b = starts[f], e = starts[f + 1] - 1;
