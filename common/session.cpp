@@ -21,6 +21,7 @@ namespace {
 
 int g_fd = -1;
 int g_station = 0;
+int g_othersFd = -1;  // other stations held by this program
 
 constexpr const char* kEnvironment = "QX_SESSION";
 
@@ -85,6 +86,17 @@ SessionStart BeginSession(int station, std::string* error)
 }
 
 bool SessionHeld() { return g_fd >= 0; }
+
+bool HoldOtherStation(int station)
+{
+    if (station < 1) return false;
+    if (g_othersFd < 0) {
+        const std::string path = SessionPath();
+        g_othersFd = path.empty() ? -1 : CreateRegularFile(path, O_RDWR, false);
+        if (g_othersFd < 0) return false;
+    }
+    return LockStation(g_othersFd, station);
+}
 
 bool StationLive(int station)
 {

@@ -30,6 +30,13 @@ bool SessionHeld();
 // True when a session other than this process's holds the station.
 bool StationLive(int station);
 
+// For a program that must keep other stations out while it runs (the
+// posting marks their ":LKFILE" records in use): holds station `station`'s
+// session lock for this program (not across a chain), so its start of work
+// is refused rather than taking the mark over. False when work goes on
+// there (or the lock cannot be had).
+bool HoldOtherStation(int station);
+
 // Around a chain: the descriptor is left open across the exec and named in
 // the environment; when the exec fails it is taken back.
 void PassSessionOnChain();

@@ -225,6 +225,34 @@ TEST(QxStart, ALiveSessionIsRefusedAndKeptByTheResetUntilEx)
     EXPECT_FALSE(after.screen().Contains("TAKEN OVER")) << after.Report();
 }
 
+// A program that keeps other stations out (the posting) holds their
+// session lock: their start is refused, not taken over.
+TEST(QxStart, AStationHeldByAnotherProgramIsRefused)
+{
+    StartInstallation s;
+    s.inst.InstallTestProgram("LOCKPROBE");
+    WriteSyspar(s.inst);
+    WritePracticeFiles(s.inst);
+    WriteSettings(s.inst, "Terminals=2\n");
+    s.inst.WriteFile("B:LKFILE", Records({"1", "1"}, 10));
+    qxt::RunOptions o;
+    o.block = qxt::DefaultBlock();
+    o.block->SystemFileDrive = "B";
+    o.args = {"hold", "2", "field"};
+    qxt::Process posting = s.inst.Start("LOCKPROBE", o);
+    ASSERT_TRUE(posting.WaitFor("HELD 1"));
+    ASSERT_TRUE(posting.WaitForInput());
+    qxt::Process p = s.Start({"2"});
+    ASSERT_TRUE(p.ExitsWith(1));
+    EXPECT_TRUE(p.screen().Contains("TERMINAL # 2 IS ALREADY IN USE.")) << p.Report();
+    EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), Records({"1", "1"}, 10));
+    posting.Enter();
+    ASSERT_TRUE(posting.ExitsWith(0));
+    qxt::Process after = s.Start({"2"});
+    ASSERT_TRUE(after.ExitsWith(0));
+    EXPECT_TRUE(after.screen().Contains("TAKEN OVER")) << after.Report();
+}
+
 // Ctrl-C inside a program of the work ends it as EX does; a killed session
 // leaves its mark, which the next start takes over.
 TEST(QxStart, CtrlCEndsTheWorkAndAKilledSessionIsTakenOver)

@@ -6,6 +6,7 @@
 //   release NAME      ReleaseLock          -> "RELEASED"
 //   inuse K           TerminalInUse(K)     -> "INUSE v"
 //   mark K V          MarkTerminal(K, V)   -> "MARKED"
+//   hold K            HoldOtherStation(K)  -> "HELD 1" / "HELD 0"
 //   field             a field of 5 at the cursor -> "FIELD text"
 //   stress NAME N     N times: take the lock (again until taken), add 1 to
 //                     record 1 ("i") of ":COUNTER", give the lock back; the
@@ -30,6 +31,7 @@
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/session.h"
 #include "common/strings.h"
 
 namespace {
@@ -105,6 +107,9 @@ int main(int argc, char** argv)
                 qx::MarkTerminal(qx::ValInt(arg(i + 1)), qx::ValInt(arg(i + 2)));
                 qx::PrintLine("MARKED");
                 i += 3;
+            } else if (c == "hold") {
+                qx::PrintLine(std::string("HELD ") + (qx::HoldOtherStation(qx::ValInt(arg(i + 1))) ? "1" : "0"));
+                i += 2;
             } else if (c == "field") {
                 qx::PrintLine("FIELD " + qx::EnterFieldWithHelp("? ", 5));
                 i += 1;
