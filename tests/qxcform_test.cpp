@@ -349,6 +349,37 @@ TEST(QxCform, PrintFormatHandsTheIdToTheLayoutPrinterOrNamesItWhenMissing)
     EXPECT_EQ(rec->block.CursorLeadIn, "ANSI");
 }
 
+TEST(QxCform, DumpShowsTheStateAndPrintPrintsASection)
+{
+    Installation inst(std::vector<std::string>{"QXCFORM"});
+    Prepare(inst);
+    cl::ClaimFormat f;
+    f.sections[cl::kTop] = {cl::VariableLine(1, 10), cl::FreeTextLine(101, cl::kSameLine, "DR")};
+    f.id = "BS FORM";
+    WriteFormat(inst, "BS", f);
+    qxt::RunOptions o;
+    o.args = {"DUMP"};
+    o.env = {{"QX_PRINTER", inst.Scratch() + "/printer"}};
+    qxt::Process p = inst.Start("QXCFORM", o);
+    ASSERT_TRUE(p.WaitFor("Would you like to print a list of all variable names?"));
+    p.Enter("N");
+    ASSERT_TRUE(p.WaitFor("Press RETURN to continue"));
+    EXPECT_TRUE(p.screen().Contains("FRE="));
+    EXPECT_TRUE(p.screen().Contains("VARIABLES=117"));
+    p.Enter("");
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    p.Enter("BS").Enter("T").Enter("PRINT");
+    ASSERT_TRUE(p.WaitFor("P r e s s   E N T E R   w h e n   r e a d y :"));
+    p.Enter("");
+    ASSERT_TRUE(p.WaitFor("ENTER NEXT Field"));
+    p.Enter("Q").Enter("N").Enter("").Enter("");
+    ASSERT_TRUE(p.ExitsWith(0));
+    const std::string printed = inst.ReadFile(inst.Scratch() + "/printer").value_or("");
+    EXPECT_NE(printed.find(" TOP OF FORM  - BS FORM"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("PATNAME AT 10"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("REMARK 'DR' PRINTS"), std::string::npos) << printed;
+}
+
 TEST(QxCform, KeepsThePracticesServiceNamesAndWritesThemBack)
 {
     Installation inst(std::vector<std::string>{"QXCFORM"});
