@@ -373,4 +373,29 @@ TEST(NewPatient, TwoStationsRecordAtOnce)
     EXPECT_NE(f.data.BatchRecords("1")[0].patient, f.data.BatchRecords("2")[0].patient);
 }
 
+TEST(NewPatient, AHandOverFromTheSecondStageIsShownAndGoesOnUnchanged)
+{
+    Fixture f;
+    qxt::Process first = f.Start();
+    Answer(first, Plus(Entry("SMITH, JOHN"), {{"Enter NUMBER to be changed", ""}, {"How many insurance policies", "2"}}));
+    ASSERT_TRUE(first.ExitsWith(0));
+    const auto handed = f.inst.Recorded("QXNP2");
+    ASSERT_TRUE(handed) << first.Report();
+    const std::string handOver = handed->block.TransferCode;
+    ASSERT_EQ(handOver.size(), 194u);
+    EXPECT_EQ(handOver.substr(152, 16), "010126    125.5 ");
+
+    qx::ChainCommon b = f.block;
+    b.TransferCode = handOver;
+    qxt::Process again = f.inst.Start("QXNP", {.args = {}, .block = b});
+    ASSERT_TRUE(again.WaitFor("Enter NUMBER to be changed")) << again.Report();
+    EXPECT_TRUE(again.screen().Contains("SMITH, JOHN")) << again.Report();
+    EXPECT_TRUE(again.screen().Contains("SPRINGFIELD, IL 62701"));
+    EXPECT_TRUE(again.screen().Contains("805 555-1234"));
+    Answer(again, {{"Enter NUMBER to be changed", ""}, {"How many insurance policies", "2"}});
+    ASSERT_TRUE(again.ExitsWith(0));
+    EXPECT_EQ(f.inst.Recorded("QXNP2")->block.TransferCode, handOver);
+    EXPECT_EQ(f.data.Header().pmas, 2);
+}
+
 }  // namespace
