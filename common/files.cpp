@@ -24,7 +24,8 @@ mode_t CurrentUmask()
 }
 
 // Keeps only a regular file: a FIFO or a device opened (non-blocking, so
-// that the open itself never waits) is closed again and refused.
+// that the open itself never waits) is closed again and refused. A regular
+// file keeps O_NONBLOCK, which means nothing for it.
 int KeepRegular(int fd)
 {
     if (fd < 0) return -1;
@@ -34,8 +35,6 @@ int KeepRegular(int fd)
         errno = EINVAL;
         return -1;
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -70,11 +71,6 @@ std::string TwoDigitExponent(int e)
         r += static_cast<char>('0' + e % 10);
     }
     return r;
-}
-
-void StripTrailingZeros(std::string& s)
-{
-    while (!s.empty() && s.back() == '0') s.pop_back();
 }
 
 // ---- print masks ----------------------------------------------------------
@@ -291,44 +287,96 @@ std::string FormatNumber(const NumberField& f, double v)
 
 }  // namespace
 
+void AppendRealText(std::string& out, double v, bool forFile)
+{
+    if (std::isnan(v) || v == 0) {
+        out += '0';
+        return;
+    }
+    if (std::isinf(v)) v = v < 0 ? -DBL_MAX : DBL_MAX;
+    if (v < 0) out += '-';
+    else if (!forFile) out += ' ';
+    // Twelve significant digits as %.11e rounds them. The shortest digits
+    // that read back as the value are those digits whenever there are at
+    // most twelve (the value lies far closer to them than to any other
+    // twelve-digit decimal), and they come much faster; only a value that
+    // needs more is rounded to twelve the slow way.
+    // The same holds for any decimal of at most twelve digits that reads
+    // back as the value, which amounts and counts are: m / 10^k with a whole
+    // m below 10^12 and k up to 6 is tried first, without any conversion.
+    char buf[40];
+    const double a = std::fabs(v);
+    char digits[17];
+    int nd = 0, e = 0;
+    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k <= 6 && nd == 0; ++k) {
+        const double scaled = a * kPow10[k];
+        if (!(scaled < 1e12)) break;
+        const double m = std::nearbyint(scaled);
+        if (m == 0 || m / kPow10[k] != a) continue;
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(m));
+        nd = static_cast<int>(r.ptr - buf);
+        std::memcpy(digits, buf, static_cast<std::size_t>(nd));
+        e = nd - 1 - k;
+    }
+    if (nd == 0) {
+        auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+        const char* p = buf;
+        for (; p < res.ptr && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9' && nd < 17) digits[nd++] = *p;
+        if (nd > 12) {
+            res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 11);
+            nd = 0;
+            for (p = buf; p < res.ptr && *p != 'e'; ++p)
+                if (*p >= '0' && *p <= '9' && nd < 12) digits[nd++] = *p;
+        }
+        bool negative = false;
+        if (p < res.ptr && *p == 'e') {
+            ++p;
+            if (p < res.ptr && (*p == '-' || *p == '+')) negative = *p++ == '-';
+            for (; p < res.ptr; ++p) e = e * 10 + (*p - '0');
+            if (negative) e = -e;
+        }
+    }
+    while (nd < 12) digits[nd++] = '0';
+    int last = nd;  // digits up to `last` are kept; trailing zeros go
+    if (e >= -2 && e <= 11) {
+        const int intDigits = e >= 0 ? e + 1 : 0;
+        while (last > intDigits && digits[last - 1] == '0') --last;
+        if (e >= 0) {
+            out.append(digits, static_cast<std::size_t>(intDigits));
+        } else {
+            out += '0';
+        }
+        if (last > intDigits) {
+            out += '.';
+            if (e == -2) out += '0';
+            out.append(digits + intDigits, static_cast<std::size_t>(last - intDigits));
+        }
+        return;
+    }
+    while (last > 1 && digits[last - 1] == '0') --last;
+    out += digits[0];
+    if (last > 1) {
+        out += '.';
+        out.append(digits + 1, static_cast<std::size_t>(last - 1));
+    }
+    out += 'E';
+    const int ae = e < 0 ? -e : e;
+    if (e < 0) out += '-';
+    else if (!forFile) out += ' ';
+    if (ae >= 100) {
+        out += std::to_string(ae);
+    } else {
+        out += static_cast<char>('0' + ae / 10);
+        out += static_cast<char>('0' + ae % 10);
+    }
+}
+
 std::string RealText(double v, bool forFile)
 {
-    if (std::isnan(v) || v == 0) return "0";
-    if (std::isinf(v)) v = v < 0 ? -DBL_MAX : DBL_MAX;
     std::string r;
-    if (v < 0) r = "-";
-    else if (!forFile) r = " ";
-    Decimal d = ToDecimal(std::fabs(v), 12);
-    std::string digits = d.digits;
-    int e = d.exp;
-    if (e >= -2 && e <= 11) {
-        std::string intPart, frac;
-        if (e >= 0) {
-            intPart = digits.substr(0, static_cast<std::size_t>(e + 1));
-            frac = digits.substr(static_cast<std::size_t>(e + 1));
-        } else {
-            intPart = "0";
-            frac = (e == -2 ? "0" : "") + digits;
-        }
-        StripTrailingZeros(frac);
-        r += intPart;
-        if (!frac.empty()) {
-            r += '.';
-            r += frac;
-        }
-        return r;
-    }
-    std::string rest = digits.substr(1);
-    StripTrailingZeros(rest);
-    r += digits[0];
-    if (!rest.empty()) {
-        r += '.';
-        r += rest;
-    }
-    r += 'E';
-    if (e < 0) r += '-';
-    else if (!forFile) r += ' ';
-    r += TwoDigitExponent(std::abs(e));
+    AppendRealText(r, v, forFile);
     return r;
 }
 

@@ -15,6 +15,9 @@ namespace qx {
 // forFile: the sign position of a positive value (and of a positive exponent)
 // is removed, as in records; otherwise a blank is kept there, as PRINT does.
 std::string RealText(double v, bool forFile);
+// The same text appended to `out`, with no string built on the way (the
+// record writer's form).
+void AppendRealText(std::string& out, double v, bool forFile);
 
 // A number as PRINT shows it: sign position (blank or "-"), the digits, one
 // blank after.

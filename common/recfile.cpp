@@ -165,6 +165,21 @@ struct EndOfData {};
 // it is, so a field without an end in a huge file never fills memory.
 struct TooLong {};
 
+// The first position at or after `i` in `v` that is not a blank: the
+// padding of a fixed-length record is passed eight bytes at a time.
+std::size_t SkipBlanks(std::string_view v, std::size_t i)
+{
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    while (i + 8 <= v.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, v.data() + i, 8);
+        if (w != kBlanks) break;
+        i += 8;
+    }
+    while (i < v.size() && v[i] == ' ') ++i;
+    return i;
+}
+
 template <class Src>
 void EndOfLine(Src& src)
 {
@@ -177,6 +192,35 @@ void DecodeOne(Src& src, char letter, const Out& out)
     int c = src.get();
     if (c < 0) throw PastEnd{};
     if (letter == 's') {
+        if constexpr (std::is_same_v<Src, ViewSource>) {
+            // A quoted string inside a record in memory, closed by its quote:
+            // straight into the variable, whose buffer is reused; what
+            // follows the quote up to the separator is skipped (an end of
+            // data there goes the general way below).
+            if (c == '"') {
+                const std::string_view rest = src.v.substr(src.i);
+                const std::size_t n = rest.size();
+                const void* quote = std::memchr(rest.data(), '"', n);
+                const std::size_t end = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data()) : n;
+                if (end < n && !std::memchr(rest.data(), '\r', end)) {
+                    if (end > kMaxString) throw TooLong{};
+                    std::size_t sep = SkipBlanks(rest, end + 1);
+                    while (sep < n && rest[sep] != ',' && rest[sep] != '\r' && rest[sep] != '\n' &&
+                           rest[sep] != 26)
+                        ++sep;
+                    if (sep == n || rest[sep] != 26) {
+                        out.AssignString(rest.substr(0, end));
+                        std::size_t next = n;
+                        if (sep < n) {
+                            next = sep + 1;
+                            if (rest[sep] == '\r' && next < n && rest[next] == '\n') ++next;
+                        }
+                        src.i += next;
+                        return;
+                    }
+                }
+            }
+        }
         std::string v;
         if constexpr (std::is_same_v<Src, ViewSource>) {
             // A quoted string inside a record in memory: take the run up to
@@ -242,8 +286,7 @@ void DecodeOne(Src& src, char letter, const Out& out)
             if (ch == ',' || ch == '\r' || ch == '\n' || ch == ' ' || ch == 26) break;
             ++end;
         }
-        std::size_t next = end;
-        while (next < v.size() && v[next] == ' ') ++next;
+        std::size_t next = SkipBlanks(v, end);
         if (next == v.size() || v[next] == ',' || v[next] == '\r' || v[next] == '\n') {
             if (next < v.size()) {
                 bool crlf = v[next] == '\r' && next + 1 < v.size() && v[next + 1] == '\n';
@@ -394,7 +437,7 @@ void EncodeInto(std::string& out, std::string_view types, std::initializer_list<
         switch (t) {
         case 'i': AppendInteger(out, static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
         case 'l': AppendInteger(out, static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
-        case 'r': out += RealText(v->AsReal(), true); break;
+        case 'r': AppendRealText(out, v->AsReal(), true); break;
         default:  // 's', 'c'
             out += '"';
             if (v->kind == In::Str)

@@ -117,14 +117,35 @@ double AtoF(std::string_view s)
     // The decimal number at the start (blanks ignored): sign, digits, point,
     // digits, exponent. Anything else ends it; no number at all gives 0.
     {
-        // The common plain form (digits with an optional sign and point).
-        std::size_t k = (!s.empty() && s[0] == '-') ? 1 : 0;
-        bool plain = k < s.size(), point = false;
+        // The common plain form: digits with an optional sign and point, in
+        // one pass. Up to 15 significant digits are an exact integer and a
+        // power of ten up to 22 is exact, so their quotient is the correctly
+        // rounded value, as from_chars gives it, at a fraction of its cost.
+        const std::size_t k = (!s.empty() && s[0] == '-') ? 1 : 0;
+        std::uint64_t m = 0;
+        int significant = 0, scale = 0, count = 0;
+        bool point = false, plain = k < s.size() && s.size() < 40;
         for (std::size_t j = k; j < s.size() && plain; ++j) {
-            if (s[j] == '.' && !point) point = true;
-            else if (s[j] < '0' || s[j] > '9') plain = false;
+            const char c = s[j];
+            if (c >= '0' && c <= '9') {
+                if (significant > 0 || c != '0') ++significant;
+                if (significant <= 15) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+                if (point) ++scale;
+                ++count;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
         }
-        if (plain && s.size() - k > (point ? 1u : 0u) && s.size() < 40) {
+        if (plain && count > 0) {
+            if (significant <= 15 && scale <= 22) {
+                static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                const double v = static_cast<double>(m) / kPow10[scale];
+                return k == 1 ? -v : v;
+            }
             double v = 0;
             auto res = std::from_chars(s.data(), s.data() + s.size(), v);
             if (res.ec == std::errc() && res.ptr == s.data() + s.size()) return v;

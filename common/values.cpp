@@ -64,6 +64,14 @@ void Out::SetString(std::string v) const
     }
 }
 
+void Out::AssignString(std::string_view v) const
+{
+    if (kind == Str)
+        static_cast<std::string*>(p)->assign(v);
+    else
+        SetString(std::string(v));
+}
+
 void Out::SetInt(long long v) const
 {
     switch (kind) {

@@ -45,6 +45,8 @@ struct Out {
     Out(double& v) : kind(Real), p(&v) {}
 
     void SetString(std::string v) const;
+    // As SetString, reusing a string variable's buffer.
+    void AssignString(std::string_view v) const;
     void SetInt(long long v) const;
     void SetReal(double v) const;
     // The text of a number read by type letter `letter`: "i" by atoi (16-bit
