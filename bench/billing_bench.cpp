@@ -22,7 +22,7 @@
 #include "patients/ledger.h"
 #include "patients/master.h"
 #include "patients/newdisk.h"
-#include "patients/schema.h"
+#include "common/schema.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "patients/schema.h"
+#include "common/schema.h"
 
 namespace qx::charges {
 

@@ -17,7 +17,7 @@
 #include "patients/files.h"
 #include "patients/ledger.h"
 #include "patients/master.h"
-#include "patients/schema.h"
+#include "common/schema.h"
 
 namespace qx::billing {
 

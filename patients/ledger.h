@@ -19,7 +19,7 @@
 
 #include "common/errors.h"
 #include "patients/master.h"
-#include "patients/schema.h"
+#include "common/schema.h"
 
 namespace qx::patients {
 

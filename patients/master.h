@@ -17,7 +17,7 @@
 #include "common/errors.h"
 #include "common/recfile.h"
 #include "patients/files.h"
-#include "patients/schema.h"
+#include "common/schema.h"
 
 namespace qx::patients {
 
