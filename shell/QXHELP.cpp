@@ -117,6 +117,10 @@ bool EditLines(std::vector<std::string>& lines)
             case qx::kKeyEnd: col = lines[cur].size(); break;
             case qx::kKeyPgUp: cur = cur >= kPageLines ? cur - kPageLines : 0; break;
             case qx::kKeyPgDn: cur = std::min(cur + kPageLines, lines.size() - 1); break;
+            case qx::kKeyNotPcCharacter:
+                qx::PrintAt(kMessageRow, kTextCol, "THAT CHARACTER CANNOT BE STORED - ");
+                message = true;
+                break;
             default: break;
             }
             continue;
@@ -139,7 +143,8 @@ bool EditLines(std::vector<std::string>& lines)
             // A quote would cut the line when the file is read back.
             qx::PrintAt(kMessageRow, kTextCol, "DO NOT USE QUOTATION MARKS - ");
             message = true;
-        } else if (k.code >= 32 && k.code < 127 && lines[cur].size() < kWidth) {
+        } else if (((k.code >= 32 && k.code < 127) || (k.code >= 128 && k.code <= 255)) &&
+                   lines[cur].size() < kWidth) {
             lines[cur].insert(col, 1, static_cast<char>(k.code));
             ++col;
         }
