@@ -3,6 +3,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/drives.h"
 #include "common/fieldedit.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -42,7 +43,7 @@ std::string InsuranceListName() { return CodeListFile(kInsuranceListFile); }
 
 bool ClaimsServiceConfigured()
 {
-    return FileExists(Block().PatientFileDrive + std::string(kClaimsServiceFile));
+    return FileExists(OnDrive(Drive::PatientFiles, kClaimsServiceFile));
 }
 
 InsuranceCompany ReadInsuranceCompany(int fileNo, long k, Loc loc)
