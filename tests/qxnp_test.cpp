@@ -53,7 +53,7 @@ struct Fixture {
 
     Fixture()
     {
-        for (const char* d : {"QXMSLT", "QXTRAP", "QXAC", "QXPI", "QXPP", "QXNP2"}) inst.InstallDouble(d);
+        for (const char* d : {"QXMSLT", "QXTRAP", "QXAC", "QXPI", "QXPP", "QXNP2", "QXBR"}) inst.InstallDouble(d);
         inst.WriteFile("A:DOCTORS", Doctors());
         inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
         EXPECT_TRUE(inst.WithLayer([] { qx::RebuildIndexFiles(*qx::FindCodeList("ZC"), "A:ZIP", "A:ZIPINDX"); }));
@@ -396,6 +396,62 @@ TEST(NewPatient, AHandOverFromTheSecondStageIsShownAndGoesOnUnchanged)
     ASSERT_TRUE(again.ExitsWith(0));
     EXPECT_EQ(f.inst.Recorded("QXNP2")->block.TransferCode, handOver);
     EXPECT_EQ(f.data.Header().pmas, 2);
+}
+
+TEST(NewPatient, ADuplicateRecordedWhileWaitingForTheLockIsAskedAboutWithNoLockHeld)
+{
+    Fixture f;
+    f.block.TimingFactor = 50;  // time to record the duplicate while the entry waits
+    f.inst.WriteFile("A:PMSLOCK", Rec("\"3\"", 10));
+    qxt::Process p = f.Start();
+    Answer(p, Plus(Entry("SMITH, JOHN"), Record()));
+    ASSERT_TRUE(p.WaitFor("WAITING TO ACCESS PATIENT FILES")) << p.Report();
+    f.data.Add({.name = "SMITH, JOHN", .birth = "030370"});
+    f.inst.WriteFile("A:PMSLOCK", Rec("\"0\"", 10));
+    ASSERT_TRUE(p.WaitFor("Do you wish to record anyway?")) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("1-1-1  SMITH, JOHN           03/03/70")) << p.Report();
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), Rec("\"0\"", 10));
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), Rec("\"0\"", 10));
+    p.Enter("Y");
+    ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
+    EXPECT_EQ(f.data.Header().pmas, 4);
+}
+
+// The next-program menu with the selection list's checks.
+TEST(NewPatient, TheNextProgramMenuChecksCodesAsTheSelectionListDoes)
+{
+    struct Case {
+        std::string station, choice, security, program, code;
+    };
+    const std::vector<Case> cases = {
+        {"1", "PP", "", "QXPP", "PP"},   {"2", "PI", "", "QXPI", "PI"}, {"2", "DI", "", "QXMSLT", ""},
+        {"1", "ZZ", "", "QXMSLT", ""},   {"1", "", "", "QXMSLT", ""},    {"1", "BR", "XYZ", "QXMSLT", ""},
+        {"1", "BR", "ABC", "QXBR", "BR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.station + " " + c.choice + " " + c.security);
+        Fixture f;
+        f.data.Add({.name = "JONES, AMY", .medicalRecord = "MR7"});
+        f.block.CurrentPatient = "1";
+        qxt::Process p = f.Start(c.station);
+        Answer(p, {{"Last Name, First Name:", ""}});
+        ASSERT_TRUE(p.WaitFor("Please enter your choice:")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("Patient # 1-1-1   JONES, AMY    M.R. #    MR7")) << p.Report();
+        p.Enter(c.choice);
+        if (!c.security.empty()) {
+            ASSERT_TRUE(p.WaitFor("S e c u r i t y   C o d e:")) << p.Report();
+            p.Type(c.security);
+        }
+        ASSERT_TRUE(p.ExitsWith(0));
+        const auto rec = f.inst.Recorded(c.program);
+        ASSERT_TRUE(rec) << p.Report();
+        if (!c.code.empty()) {
+            EXPECT_EQ(rec->block.ProgramCode, c.code);
+            EXPECT_EQ(rec->block.CurrentPatient, "1");
+        } else {
+            EXPECT_EQ(rec->block.CurrentPatient, "");
+        }
+    }
 }
 
 }  // namespace
