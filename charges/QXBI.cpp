@@ -160,7 +160,8 @@ void Run()
 
             ClearScreen();
             PrintAt(11, 25, "A   M O M E N T   P L E A S E   ");
-            g_lock = AcquireLock(patients::kPatientLock, patients::kPatientLockGroup);
+            // Back from a printer the lock is this run's already.
+            if (!g_lock) g_lock = AcquireLock(patients::kPatientLock, patients::kPatientLockGroup);
             if (!g_lock) {
                 // Only the menu can be gone back to; a single type ends here.
                 if (present.size() > 1) continue;

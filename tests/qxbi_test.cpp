@@ -173,6 +173,24 @@ TEST(QxBi, AReturnFromThePrinterClearsTheHandOverAndFreesTheLock)
     }
 }
 
+TEST(QxBi, BackFromAPrinterAnotherTypeIsBilledUnderTheLockAlreadyHeld)
+{
+    Installation inst;
+    Prepare(inst);
+    inst.WriteFile("A:PMSLOCK", kLockHeld);
+    qx::ChainCommon b = SharedBlock();
+    b.TransferText1 = "Medicare";
+    b.TransferText3 = "M";
+    qxt::Process p = inst.Start("QXBI", With(b));
+    ASSERT_TRUE(p.WaitFor("Please enter your choice: "));
+    p.Enter("ST");
+    ASSERT_TRUE(p.ExitsWith(0));
+    auto rec = inst.Recorded("QXIF");
+    ASSERT_TRUE(rec) << p.Report();
+    EXPECT_EQ(rec->block.TransferText3, "IF");
+    EXPECT_EQ(inst.ReadFile("A:PMSLOCK"), kLockHeld);
+}
+
 TEST(QxBi, ASingleTypeIsTakenWithoutAMenu)
 {
     Installation inst;
