@@ -92,7 +92,7 @@ void WriteChargeWork(std::string_view station, const ChargeWork& w, Loc loc)
 {
     const int no = FreeFileNumber(loc);
     FileCloser closer(no);
-    CreateRecordFile(ChargeWorkName(station), kChargeWorkLength, no, 1, 0, loc);
+    CreateWorkRecordFile(ChargeWorkName(station), kChargeWorkLength, no, kDataFileMode, loc);
     WriteRecord(no, 1, "iii", {static_cast<int>(w.diagnoses.size()), w.permanent, w.changed}, loc);
     WriteRecord(no, 2, "si", {w.claim, w.referrer}, loc);
     long k = 3;

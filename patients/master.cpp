@@ -5,6 +5,7 @@
 
 #include "common/chain.h"
 #include "common/drives.h"
+#include "common/files.h"
 #include "common/strings.h"
 
 namespace qx::patients {
@@ -220,11 +221,11 @@ std::vector<long> ReadDeletedList(Loc loc)
 
 void WriteDeletedList(const std::vector<long>& recs, Loc loc)
 {
-    const int f = FreeFileNumber(loc);
-    FileCloser closer(f);
-    CreateRecordFile(PatientFile(kDel), 0, f, 1, 0, loc);
-    for (long r : recs) WriteLine(f, "r", {static_cast<double>(r)}, loc);
-    CloseFile(f, loc);
+    // A whole-file rewrite: readers see the old list or the new one.
+    std::string bytes;
+    for (long r : recs) bytes += EncodeFields("r", {static_cast<double>(r)}, loc) + "\r\n";
+    const std::string path = HostPath(PatientFile(kDel));
+    if (path.empty() || !ReplaceFile(path, bytes)) Raise(Err::DW, 0, loc);
 }
 
 Allocation AllocatePatientRecord(const PatientMaster& m, const PmasHeader& h, long special, Loc loc)
