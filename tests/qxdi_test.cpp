@@ -205,40 +205,44 @@ TEST_F(QxdiTest, AccentedNamesAreKeptInThePcSet)
 TEST_F(QxdiTest, TheScreenAWindowCoveredComesBackWithoutAnAlternateScreen)
 {
     for (const char* program : {"QXHELP", "QXSC", "ORVANTES"}) inst.InstallProgram(program);
-    qxt::RunOptions o;
-    o.block = block;
-    o.alternateScreen = false;
-    qxt::Process p = inst.Start("QXDI", o);
-    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
-    ASSERT_TRUE(Answer(p, "AD"));
-    ASSERT_TRUE(Answer(p, "Dr. Jane Roe"));
-    p.Type("Roe");
-    ASSERT_TRUE(p.WaitForInput());
-    const std::string atGroup = p.screen().Picture();
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "pseudo-terminal" : "pipes");
+        qxt::RunOptions o;
+        o.block = block;
+        o.alternateScreen = false;
+        o.terminal = terminal;
+        qxt::Process p = inst.Start("QXDI", o);
+        ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+        ASSERT_TRUE(Answer(p, "AD"));
+        ASSERT_TRUE(Answer(p, "Dr. Jane Roe"));
+        p.Type("Roe");
+        ASSERT_TRUE(p.WaitForInput());
+        const std::string atGroup = p.screen().Picture();
 
-    p.Press(qxt::Key::kF1);
-    ASSERT_TRUE(p.WaitFor("Sorry, no help available at this prompt"));
-    p.Type("x");
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Picture(), atGroup) << "after the help window\n" << p.Report();
+        p.Press(qxt::Key::kF1);
+        ASSERT_TRUE(p.WaitFor("Sorry, no help available at this prompt"));
+        p.Type("x");
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Picture(), atGroup) << "after the help window\n" << p.Report();
 
-    p.Press(qxt::Key::kF10);
-    ASSERT_TRUE(p.WaitFor(">"));
-    ASSERT_TRUE(p.WaitForInput());
-    p.Enter();
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Picture(), atGroup) << "after the system command shell\n" << p.Report();
+        p.Press(qxt::Key::kF10);
+        ASSERT_TRUE(p.WaitFor(">"));
+        ASSERT_TRUE(p.WaitForInput());
+        p.Enter();
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Picture(), atGroup) << "after the system command shell\n" << p.Report();
 
-    ASSERT_TRUE(Answer(p, " Clinic"));
-    ASSERT_TRUE(Answer(p, "12 Main St"));
-    ASSERT_TRUE(p.screen().Contains("Zip Code: _____"));
-    const std::string atZip = p.screen().Picture();
-    p.Press(qxt::Key::kF5);
-    ASSERT_TRUE(p.WaitFor("SPRINGFIELD, IL 62701"));
-    ASSERT_TRUE(p.WaitForInput());
-    p.Esc();
-    ASSERT_TRUE(p.WaitForInput());
-    EXPECT_EQ(p.screen().Picture(), atZip) << "after the pick list\n" << p.Report();
+        ASSERT_TRUE(Answer(p, " Clinic"));
+        ASSERT_TRUE(Answer(p, "12 Main St"));
+        ASSERT_TRUE(p.screen().Contains("Zip Code: _____"));
+        const std::string atZip = p.screen().Picture();
+        p.Press(qxt::Key::kF5);
+        ASSERT_TRUE(p.WaitFor("SPRINGFIELD, IL 62701"));
+        ASSERT_TRUE(p.WaitForInput());
+        p.Esc();
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Picture(), atZip) << "after the pick list\n" << p.Report();
+    }
 }
 
 TEST_F(QxdiTest, ChangeKeepsThe13thStringAndRewritesOnlyThePassword)
