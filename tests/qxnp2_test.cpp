@@ -246,4 +246,74 @@ TEST(NewPatientInsurance, AnInsuranceLockHeldElsewhereRecordsNoCompany)
     EXPECT_EQ(f.data.Header().pmas, 2);
 }
 
+// A member joining a family with a policy, an insured of its own and a
+// balance forward, stopped at every write: no chain ever leads to a
+// patient that was not written whole, and a patient the header counts is
+// complete.
+TEST(NewPatientInsurance, ARunStoppedAtAnyWriteLeavesNoLinkToAnUnwrittenPatient)
+{
+    pt::NewPatientEntry e;
+    pt::PatientRecord& r = e.record;
+    r.name = "DOE, JOHN";
+    r.address = "1 MAIN ST";
+    r.zip = "0062701";
+    r.birthDate = "010150";
+    r.sex = "M";
+    r.homePhone = r.otherPhone = pt::StorePhone("");
+    r.marital = "2";
+    r.employment = "1";
+    r.student = "N";
+    r.release = "Y";
+    r.printStatements = "Y";
+    r.doctor = "01";
+    e.head = 2;
+    e.policies = 1;
+    e.balanceDate = "010126";
+    e.balance = 4000;
+    qxt::FaultCase c;
+    c.program = "QXNP2";
+    c.programs = std::vector<std::string>{"QXNP2"};
+    c.opts.block = Block();
+    c.opts.block->TransferCode = pt::PackHandOver(e);
+    c.fixture = [](qxt::Installation& inst) {
+        for (const char* d : {"QXMSLT", "QXTRAP", "QXNP"}) inst.InstallDouble(d);
+        inst.WriteFile("A:DOCTORS", Rec("\"DR ONE\",\"\",\"\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"", 255) +
+                                        Rec("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\"\"", 255));
+        inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
+        inst.WriteFile("A:INSURE", Company("BC * BLUE CROSS", "1 MARKET ST", "1", "1234567890000"));
+        for (const char* l : {"A:PMSLOCK", "A:DOCLOCK", "A:ZIPLOCK", "A:INSLOCK"}) inst.WriteFile(l, Rec("\"0\"", 10));
+        qxt::PatientData data(inst, Block());
+        const long head = data.Add({.name = "DOE, JANE"});
+        data.Add({.name = "DOE, JIM", .head = head});
+    };
+    c.steps = {{"", "DOE, JUNE"}, {"", "9 OAK AVE"}, {"", "99999"}, {"Enter CITY (ONLY):", "OAKTOWN"},
+               {"Enter STATE:", "CA"}, {"CORRECT City, State & Zip?", "Y"}, {"Please enter your choice:", "A"},
+               {"Relationship to patient", "1"}, {"Enter insured's sex:", "F"}, {"birthdate", ""},
+               {"employment status:", ""}, {"Ins.Co. #1:", "BC"}, {"Policy#:", "P1"}, {"accept assignment?", "Y"},
+               {"Group#:", "G"}, {"Group/Employer Name:", ""}, {"Group/Employer Address:", ""},
+               {"Group/Employer Zip:", ""}, {"Enter NUMBER to be changed:", ""}, {"PERMANENT record", "Y"},
+               {"Press RETURN when ready:", ""}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        qxt::PatientData data(*run.inst, Block());
+        const pt::PmasHeader h = data.Header();
+        long at = 2;
+        for (int steps = 0; steps < 5; ++steps) {
+            const long next = data.Patient(at).Number(&pt::PatientRecord::nextMember);
+            if (next == 0) break;
+            ASSERT_LT(next, h.pmas) << "a family link to a patient the header does not count";
+            at = next;
+        }
+        if (h.pmas == 5) {
+            const pt::PatientRecord added = data.Patient(4);
+            EXPECT_EQ(added.name, Pad("DOE, JOHN", 20));
+            EXPECT_FALSE(data.Walk(4).damaged());
+            EXPECT_EQ(data.Walk(4).items.size(), 1u);
+        } else {
+            EXPECT_EQ(h.pmas, 4);
+        }
+    });
+    EXPECT_GT(sweep.writes, 8);
+    EXPECT_EQ(sweep.reference.count("C/PMAS"), 1u);
+}
+
 }  // namespace
