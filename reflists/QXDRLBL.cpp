@@ -21,6 +21,8 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
+#include "common/schema.h"
+#include "reflists/codelist.h"
 #include "reflists/listpage.h"
 #include "shell/sysparam.h"
 
@@ -35,14 +37,20 @@ constexpr std::size_t kFieldWidth = 25;
 constexpr int kScreenLines = 18;
 constexpr int kPrintedLines = 50;
 constexpr std::string_view kMoment = "A   M O M E N T   P L E A S E   ";
-constexpr std::string_view kDeleted = "*";
 // Where each of the four labels of a row starts.
 constexpr std::size_t kLabelColumns[] = {0, 33, 70, 106};
 
+// A record of "LABEL.FIL", "ss" (both "*" when deleted), with its number.
 struct Drug {
-    int record = 0;
+    int record = 0;            // not stored: the record's number
     std::string name;          // up to 25
     std::string instructions;  // up to 25
+
+    template <class Self>
+    static auto Fields(Self& d)
+    {
+        return std::tuple{schema::S(d.name), schema::S(d.instructions)};
+    }
 };
 
 // An OS lock on "LABEL.FIL" for one addition or deletion.
@@ -95,10 +103,10 @@ void Program::Load()
     records_ = 0;
     for (int r = 1; r <= kMaxRecords; ++r) {
         Drug d;
-        if (!TrapFile(file_, [&] { ReadRecord(file_, r, "ss", {d.name, d.instructions}); })) break;
+        if (!TrapFile(file_, [&] { schema::ReadSchema(file_, r, d); })) break;
         records_ = r;
         d.record = r;
-        if (d.name == kDeleted)
+        if (d.name == kDeletedField)
             deleted_.push_back(r);
         else
             live_.push_back(d);
@@ -244,7 +252,7 @@ void Program::Add()
                 Pause(4);
                 return;
             }
-            WriteRecord(file_, r, "ss", {name, instructions});
+            schema::WriteSchema(file_, r, Drug{r, name, instructions});
             Load();
         }
         return;
@@ -280,7 +288,7 @@ void Program::Delete()
         // Deleted or replaced at another terminal meanwhile: left as it is.
         const Drug* now = Find(d.record);
         if (now && now->name == d.name && now->instructions == d.instructions)
-            WriteRecord(file_, d.record, "cc", {kDeleted, kDeleted});
+            schema::WriteSchema(file_, d.record, DeletedRecord<2>{});
         Load();
         return;
     }

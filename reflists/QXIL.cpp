@@ -315,7 +315,7 @@ void Program::ChangeOrDelete(Purpose why)
         } else {
             PositionCursorAt(16, 10);
             Print("I'M DELETING THIS INSURANCE CODE NOW --       ");
-            WriteDeletedRecord(file_, n, 4);
+            schema::WriteSchema(file_, n, DeletedRecord<4>{});
             RemoveIndexEntry(index_, n);
             approvals_.Drop(n);
             approvals_.Save();

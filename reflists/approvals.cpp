@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/recfile.h"
+#include "common/schema.h"
 #include "common/strings.h"
 #include "reflists/codeindex.h"
 #include "reflists/insurance.h"
@@ -14,6 +15,16 @@ namespace qx {
 namespace {
 
 std::string PendingName() { return CodeListFile(kPendingApprovalsFile); }
+
+// One line of the pending file, "s": the code and the mark ("AB*").
+struct PendingLine {
+    std::string item;
+    template <class Self>
+    static auto Fields(Self& l)
+    {
+        return std::tuple{schema::S(l.item)};
+    }
+};
 
 }  // namespace
 
@@ -59,7 +70,8 @@ void ApprovalChanges::Save() const
         return;
     }
     std::string bytes;
-    for (const ApprovalChange& c : items_) bytes += EncodeFields("s", {c.Code + std::string(1, c.Mark)}) + "\r\n";
+    for (const ApprovalChange& c : items_)
+        bytes += schema::EncodeSchema(PendingLine{c.Code + std::string(1, c.Mark)}) + "\r\n";
     if (!ReplaceFile(HostPath(PendingName()), bytes)) Raise(Err::DW);
 }
 
@@ -71,15 +83,16 @@ bool ApprovalChanges::Load(ApprovalChanges& out)
     const int f = FreeFileNumber();
     if (!TrapFile(f, [&] { OpenRecordFile(name, 0, f); })) return false;
     FileCloser closer{f};
-    std::string item;
     for (;;) {
+        PendingLine line;
         bool read = false;
         try {
-            ReadFields(f, "s", {item});
+            schema::ReadSchemaFields(f, line);
             read = true;
         } catch (const RtError&) {
         }
         if (!read) break;
+        const std::string& item = line.item;
         if (item.size() == 3 && (item[2] == '*' || item[2] == '-'))
             out.items_.push_back({item.substr(0, 2), item[2], 0});
     }

@@ -31,29 +31,9 @@ long ScannedRecords(int fileNo, Loc loc)
 
 }  // namespace
 
-CodeRecord ReadCodeRecord(int fileNo, long k, Loc loc)
-{
-    CodeRecord r;
-    ReadRecord(fileNo, k, kCodeRecordTypes, {r.Code, r.Text}, loc);
-    return r;
-}
+CodeRecord ReadCodeRecord(int fileNo, long k, Loc loc) { return schema::ReadSchema<CodeRecord>(fileNo, k, loc); }
 
-void WriteCodeRecord(int fileNo, long k, const CodeRecord& r, Loc loc)
-{
-    WriteRecord(fileNo, k, kCodeRecordTypes, {r.Code, r.Text}, loc);
-}
-
-void WriteDeletedRecord(int fileNo, long k, int fieldCount, Loc loc)
-{
-    const std::string types(static_cast<std::size_t>(fieldCount), 'c');
-    switch (fieldCount) {
-    case 2: WriteRecord(fileNo, k, types, {kDeletedField, kDeletedField}, loc); break;
-    case 4:
-        WriteRecord(fileNo, k, types, {kDeletedField, kDeletedField, kDeletedField, kDeletedField}, loc);
-        break;
-    default: WriteRecord(fileNo, k, "c", {kDeletedField}, loc); break;
-    }
-}
+void WriteCodeRecord(int fileNo, long k, const CodeRecord& r, Loc loc) { schema::WriteSchema(fileNo, k, r, loc); }
 
 std::string PadCode(std::string_view code)
 {

@@ -12,8 +12,10 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx {
 
@@ -22,28 +24,37 @@ inline constexpr std::string_view kDeletedField = "*";
 // No search reads past this record.
 inline constexpr int kListScanLimit = 32000;
 
-// One record of ":ICD" or ":DRUGS".
+// One record of ":ICD" or ":DRUGS", "ss".
 struct CodeRecord {
     std::string Code;  // blank-padded to 7; "*" when deleted
     std::string Text;  // the description or the drug name; "*" when deleted
     bool Deleted() const { return Code == kDeletedField; }
+
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        return std::tuple{schema::S(r.Code), schema::S(r.Text)};
+    }
 };
 
-// The record layout: its type string and fields, in order.
-inline constexpr std::string_view kCodeRecordTypes = "ss";
-template <class Visit>
-void VisitFields(CodeRecord& r, Visit&& visit)
-{
-    visit(r.Code);
-    visit(r.Text);
-}
+// A deleted record of a list of `N` fields: "*" in each, written as literals
+// ("cc" for the code lists, "cccc" for the insurance companies).
+template <int N>
+struct DeletedRecord {
+    template <class Self>
+    static auto Fields(Self&)
+    {
+        static const std::string star(kDeletedField);
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::tuple{((void)I, schema::C(star))...};
+        }(std::make_index_sequence<N>{});
+    }
+};
 
 // Record k of the open list `fileNo`. Raises as the record layer does ("EF"
 // past the end).
 CodeRecord ReadCodeRecord(int fileNo, long k, Loc loc = Loc::current());
 void WriteCodeRecord(int fileNo, long k, const CodeRecord& r, Loc loc = Loc::current());
-// Writes record k as deleted.
-void WriteDeletedRecord(int fileNo, long k, int fieldCount, Loc loc = Loc::current());
 
 // The code cut or blank-padded to 7.
 std::string PadCode(std::string_view code);

@@ -48,14 +48,12 @@ bool ClaimsServiceConfigured()
 
 InsuranceCompany ReadInsuranceCompany(int fileNo, long k, Loc loc)
 {
-    InsuranceCompany c;
-    ReadRecord(fileNo, k, kInsuranceTypes, {c.Heading, c.Address, c.Zip, c.PayorId}, loc);
-    return c;
+    return schema::ReadSchema<InsuranceCompany>(fileNo, k, loc);
 }
 
 void WriteInsuranceCompany(int fileNo, long k, const InsuranceCompany& c, Loc loc)
 {
-    WriteRecord(fileNo, k, kInsuranceTypes, {c.Heading, c.Address, c.Zip, c.PayorId}, loc);
+    schema::WriteSchema(fileNo, k, c, loc);
 }
 
 std::string InsuranceCityLine(std::string_view zipField)

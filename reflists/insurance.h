@@ -16,8 +16,10 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx {
 
@@ -49,17 +51,14 @@ struct InsuranceCompany {
     char Mark() const;          // '*' approved, '-' not (character 4)
     bool Approved() const { return Mark() == '*'; }
     std::string Name() const;   // from character 6
-};
 
-inline constexpr std::string_view kInsuranceTypes = "ssss";
-template <class Visit>
-void VisitFields(InsuranceCompany& c, Visit&& visit)
-{
-    visit(c.Heading);
-    visit(c.Address);
-    visit(c.Zip);
-    visit(c.PayorId);
-}
+    template <class Self>
+    static auto Fields(Self& c)
+    {
+        using namespace schema;
+        return std::tuple{S(c.Heading), S(c.Address), S(c.Zip), S(c.PayorId)};
+    }
+};
 
 // The code blank-padded (or cut) to 2.
 std::string PadInsuranceCode(std::string_view code);

@@ -280,7 +280,7 @@ void Program::ChangeOrDelete(Purpose why)
         } else {
             PositionCursorAt(10, 10);
             Print(row_.Deleting);
-            WriteDeletedRecord(file_, n, 2);
+            schema::WriteSchema(file_, n, DeletedRecord<2>{});
             RemoveIndexEntry(index_, n);
         }
     }
