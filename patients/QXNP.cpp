@@ -195,40 +195,43 @@ bool ValidDate(std::string_view d)
     return false;
 }
 
-// The family head: false when the item is to be asked again.
-bool AskHead()
+// The family head, asked until it is settled: an empty answer, "S" or the
+// patient's own special number make the patient its own head.
+void AskHead()
 {
     PatientRecord& r = g.e.record;
-    qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
-    const std::string t = Trim(qx::EnterField("Enter patient number of Head of Family: ", 5).text);
-    qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
-    if (t.empty() || UCase(t) == "S" || (AllDigits(t) && g.e.special && std::stol(t) == g.e.special)) {
-        g.e.head = 0;
-        return true;
+    for (;;) {
+        qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
+        const std::string t = Trim(qx::EnterField("Enter patient number of Head of Family: ", 5).text);
+        qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
+        if (t.empty() || UCase(t) == "S" || (AllDigits(t) && g.e.special && std::stol(t) == g.e.special)) {
+            g.e.head = 0;
+            return;
+        }
+        const long n = AllDigits(t) ? std::stol(t) : 0;
+        pt::PatientMaster m;
+        const pt::PmasHeader h = m.ReadHeader();
+        const long rec = pt::RecordOfPatient(n);
+        if (n < 1 || !pt::IsLivePatient(m, h, rec)) {
+            EntryMessage("Patient # " + t + " doesn't exist - ", 3);
+            continue;
+        }
+        const PatientRecord head = m.Read(rec).record;
+        if (head.Number(&PatientRecord::familyHead) != 0) {
+            EntryMessage("SORRY, THAT PATIENT IS A FAMILY MEMBER.", 3);
+            continue;
+        }
+        Help(std::to_string(n) + "  " + qx::ShownText(head.name));
+        qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
+        const std::string yes = UCase(Trim(qx::EnterFieldWithHelp("Is this the correct person? ", 1)));
+        Help("");
+        qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
+        if (yes != "Y") continue;
+        g.e.head = rec;
+        g.headName = head.name;
+        r.printStatements = head.printStatements;
+        return;
     }
-    const long n = AllDigits(t) ? std::stol(t) : 0;
-    pt::PatientMaster m;
-    const pt::PmasHeader h = m.ReadHeader();
-    const long rec = pt::RecordOfPatient(n);
-    if (n < 1 || !pt::IsLivePatient(m, h, rec)) {
-        EntryMessage("Patient # " + t + " doesn't exist - ", 3);
-        return false;
-    }
-    const PatientRecord head = m.Read(rec).record;
-    if (head.Number(&PatientRecord::familyHead) != 0) {
-        EntryMessage("SORRY, THAT PATIENT IS A FAMILY MEMBER.", 3);
-        return false;
-    }
-    Help(std::to_string(n) + "  " + qx::ShownText(head.name));
-    qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
-    const std::string yes = UCase(Trim(qx::EnterFieldWithHelp("Is this the correct person? ", 1)));
-    Help("");
-    qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
-    if (yes != "Y") return false;
-    g.e.head = rec;
-    g.headName = head.name;
-    r.printStatements = head.printStatements;
-    return true;
 }
 
 enum class ItemResult { kDone, kLeave };
@@ -322,7 +325,7 @@ ItemResult EnterItem(int item, bool first)
                 return ItemResult::kDone;
             }
             if (t != "Y") continue;
-            if (!AskHead()) continue;
+            AskHead();
             g.shown[14] = true;
             ShowItem(14);
             ShowItem(15);
