@@ -19,6 +19,7 @@
 #include "common/numfmt.h"
 #include "common/printing.h"
 #include "common/recfile.h"
+#include "common/typestring.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/shadow.h"
@@ -208,21 +209,23 @@ void Tab(int column)
 void PrintItems(std::string_view types, std::initializer_list<In> values, Loc loc)
 {
     auto v = values.begin();
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        char t = types[i];
-        if (t == '.') continue;
-        if (v == values.end()) Raise(Err::TM, 0, loc);
-        switch (t) {
-        case 't': Tab(static_cast<int>(v->AsInt())); break;
-        case 'c':
-        case 's': Emit(v->kind == In::Str ? v->s : std::string_view(v->AsString())); break;
-        case 'i':
-        case 'l': Emit(PrintNumber(v->AsInt())); break;
-        default: Emit(PrintNumber(v->AsReal())); break;
-        }
-        ++v;
-        if (i + 1 < types.size() && types[i + 1] == '.') NewLine();
-    }
+    ForEachTypeItem(
+        types,
+        [&](char t, bool endsLine, bool) {
+            if (v == values.end()) Raise(Err::TM, 0, loc);
+            switch (t) {
+            case 't': Tab(static_cast<int>(v->AsInt())); break;
+            case 'c':
+            case 's': Emit(v->kind == In::Str ? v->s : std::string_view(v->AsString())); break;
+            case 'i':
+            case 'l': Emit(PrintNumber(v->AsInt())); break;
+            default: Emit(PrintNumber(v->AsReal())); break;
+            }
+            ++v;
+            if (endsLine) NewLine();
+            return true;
+        },
+        0, loc);
 }
 
 void PrintUsing(std::string_view mask, std::initializer_list<In> values, Loc loc)

@@ -186,8 +186,10 @@ void EndOfLine(Src& src)
     if (src.peek() == '\n') src.get();
 }
 
+// One field. A string `joined` to the next item ends at its closing quote:
+// the next field follows at once (a separator there is passed over).
 template <class Src>
-void DecodeOne(Src& src, char letter, const Out& out)
+void DecodeOne(Src& src, char letter, bool joined, const Out& out)
 {
     int c = src.get();
     if (c < 0) throw PastEnd{};
@@ -245,7 +247,9 @@ void DecodeOne(Src& src, char letter, const Out& out)
                 if (v.size() == kMaxString) throw TooLong{};
                 v += static_cast<char>(c);
             }
-            if (c == '"') {
+            if (c == '"' && joined) {
+                if (src.peek() == ',') src.get();  // a separator all the same
+            } else if (c == '"') {
                 // Skip what follows the closing quote up to the separator.
                 for (;;) {
                     c = src.get();
@@ -314,36 +318,33 @@ void DecodeOne(Src& src, char letter, const Out& out)
 
 // Decodes the variables; returns false when the bytes ran out (PastEnd).
 template <class Src>
-bool DecodeAll(Src& src, std::string_view types, std::initializer_list<Out> vars, int fileNo,
+bool DecodeAll(Src& src, std::string_view types, std::span<const Out> vars, int fileNo,
                const Loc& loc)
 {
     auto v = vars.begin();
-    for (char t : types) {
-        if (v == vars.end()) break;
-        try {
-            DecodeOne(src, t, *v);
-        } catch (const PastEnd&) {
-            return false;
-        } catch (const EndOfData&) {
-            Fail(Err::EF, fileNo, loc);
-        } catch (const TooLong&) {
-            Fail(Err::SL, fileNo, loc);
-        }
-        ++v;
-    }
+    bool pastEnd = false;
+    ForEachTypeItem(
+        types,
+        [&](char letter, bool joined, bool) {
+            if (v == vars.end()) return false;
+            if (letter == 't' || letter == 'c') Fail(Err::TM, fileNo, loc);  // output only
+            try {
+                DecodeOne(src, letter, joined, *v);
+            } catch (const PastEnd&) {
+                pastEnd = true;
+                return false;
+            } catch (const EndOfData&) {
+                Fail(Err::EF, fileNo, loc);
+            } catch (const TooLong&) {
+                Fail(Err::SL, fileNo, loc);
+            }
+            ++v;
+            return true;
+        },
+        fileNo, loc);
+    if (pastEnd) return false;
     if (v != vars.end()) Fail(Err::TM, fileNo, loc);
     return true;
-}
-
-// Type letters are ASCII; no locale look-up on this hot path.
-char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool Produces(char c)
-{
-    switch (LowerLetter(c)) {
-    case 'i': case 'l': case 'r': case 's': case 'c': return true;
-    default: return false;
-    }
 }
 
 enum class Make { kOpen, kCreate, kWork };
@@ -426,48 +427,44 @@ void AppendInteger(std::string& out, T v)
 }
 
 // Appends the encoded fields to `out`.
-void EncodeInto(std::string& out, std::string_view types, std::initializer_list<In> values,
+void EncodeInto(std::string& out, std::string_view types, std::span<const In> values,
                 const Loc& loc)
 {
     auto v = values.begin();
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        char t = LowerLetter(types[i]);
-        if (!Produces(t)) continue;
-        if (v == values.end()) Raise(Err::TM, 0, loc);
-        switch (t) {
-        case 'i': AppendInteger(out, static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
-        case 'l': AppendInteger(out, static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
-        case 'r': AppendRealText(out, v->AsReal(), true); break;
-        default:  // 's', 'c'
-            out += '"';
-            if (v->kind == In::Str)
-                out.append(v->s);
-            else
-                out += v->AsString();
-            out += '"';
-            break;
-        }
-        ++v;
-        if (i + 1 < types.size() && types[i + 1] == '.') {
-            ++i;
-            continue;
-        }
-        bool more = false;
-        for (std::size_t j = i + 1; j < types.size() && !more; ++j) more = Produces(types[j]);
-        if (more) out += ',';
-    }
+    ForEachTypeItem(
+        types,
+        [&](char t, bool joined, bool last) {
+            if (v == values.end() || t == 't') Raise(Err::TM, 0, loc);
+            switch (t) {
+            case 'i': AppendInteger(out, static_cast<int16_t>(static_cast<uint16_t>(v->AsInt()))); break;
+            case 'l': AppendInteger(out, static_cast<int32_t>(static_cast<uint32_t>(v->AsInt()))); break;
+            case 'r': AppendRealText(out, v->AsReal(), true); break;
+            default:  // 's', 'c'
+                out += '"';
+                if (v->kind == In::Str)
+                    out.append(v->s);
+                else
+                    out += v->AsString();
+                out += '"';
+                break;
+            }
+            ++v;
+            if (!joined && !last) out += ',';
+            return true;
+        },
+        0, loc);
 }
 
 }  // namespace
 
-std::string EncodeFields(std::string_view types, std::initializer_list<In> values, Loc loc)
+std::string EncodeFields(std::string_view types, std::span<const In> values, Loc loc)
 {
     std::string out;
     EncodeInto(out, types, values, loc);
     return out;
 }
 
-std::string EncodeRecord(std::string_view types, std::initializer_list<In> values, int recordLength,
+std::string EncodeRecord(std::string_view types, std::span<const In> values, int recordLength,
                          Loc loc)
 {
     std::string out;
@@ -479,7 +476,7 @@ std::string EncodeRecord(std::string_view types, std::initializer_list<In> value
     return out;
 }
 
-void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
+void DecodeFields(std::string_view bytes, std::string_view types, std::span<const Out> vars,
                   Loc loc)
 {
     ViewSource src{bytes};
@@ -572,7 +569,7 @@ int FreeFileNumber(Loc loc)
     Raise(Err::NF, 0, loc);
 }
 
-void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values, Loc loc)
+void WriteRecord(int fileNo, long k, std::string_view types, std::span<const In> values, Loc loc)
 {
     Slot& s = CheckFixed(fileNo, k, loc);
     s.rec.clear();
@@ -588,7 +585,7 @@ void WriteRecordUsing(int fileNo, long k, std::string_view mask, std::initialize
     WriteFixed(s, fileNo, k, loc);
 }
 
-void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+void ReadRecord(int fileNo, long k, std::string_view types, std::span<const Out> vars, Loc loc)
 {
     Slot& s = CheckFixed(fileNo, k, loc);
     ViewSource src{ReadFixed(s, fileNo, k, loc)};
@@ -616,7 +613,7 @@ long RecordCount(int fileNo, Loc loc)
     return static_cast<long>(st.st_size / s.reclen);
 }
 
-void WriteLine(int fileNo, std::string_view types, std::initializer_list<In> values, Loc loc)
+void WriteLine(int fileNo, std::string_view types, std::span<const In> values, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
     std::string text = EncodeFields(types, values, loc);
@@ -642,7 +639,7 @@ void PutByte(int fileNo, int code, Loc loc)
     SeqWrite(s, fileNo, std::string_view(&c, 1), loc);
 }
 
-void ReadFields(int fileNo, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+void ReadFields(int fileNo, std::string_view types, std::span<const Out> vars, Loc loc)
 {
     Slot& s = Check(fileNo, loc);
     if (s.reclen != 0) Fail(Err::RU, fileNo, loc);

@@ -2,11 +2,13 @@
 // text encoding every data file uses, file numbers 1..41.
 #pragma once
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/typestring.h"
 #include "common/values.h"
 
 namespace qx {
@@ -75,10 +77,20 @@ private:
 };
 
 // Fixed-length records, numbered from 1.
-void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values,
-                 Loc loc = Loc::current());
-void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_list<Out> vars,
-                Loc loc = Loc::current());
+void WriteRecord(int fileNo, long k, std::string_view types, std::span<const In> values,
+    Loc loc = Loc::current());
+inline void WriteRecord(int fileNo, long k, std::string_view types, std::initializer_list<In> values,
+    Loc loc = Loc::current())
+{
+    return WriteRecord(fileNo, k, types, std::span<const In>(values.begin(), values.size()), loc);
+}
+void ReadRecord(int fileNo, long k, std::string_view types, std::span<const Out> vars,
+    Loc loc = Loc::current());
+inline void ReadRecord(int fileNo, long k, std::string_view types, std::initializer_list<Out> vars,
+    Loc loc = Loc::current())
+{
+    return ReadRecord(fileNo, k, types, std::span<const Out>(vars.begin(), vars.size()), loc);
+}
 // Record k unconverted: its first n-2 bytes.
 void ReadRawRecord(int fileNo, long k, std::string& s, Loc loc = Loc::current());
 void WriteRecordUsing(int fileNo, long k, std::string_view mask, std::initializer_list<In> values,
@@ -87,10 +99,20 @@ void WriteRecordUsing(int fileNo, long k, std::string_view mask, std::initialize
 long RecordCount(int fileNo, Loc loc = Loc::current());
 
 // Sequential files.
-void WriteLine(int fileNo, std::string_view types, std::initializer_list<In> values,
-               Loc loc = Loc::current());
-void ReadFields(int fileNo, std::string_view types, std::initializer_list<Out> vars,
-                Loc loc = Loc::current());
+void WriteLine(int fileNo, std::string_view types, std::span<const In> values,
+    Loc loc = Loc::current());
+inline void WriteLine(int fileNo, std::string_view types, std::initializer_list<In> values,
+    Loc loc = Loc::current())
+{
+    return WriteLine(fileNo, types, std::span<const In>(values.begin(), values.size()), loc);
+}
+void ReadFields(int fileNo, std::string_view types, std::span<const Out> vars,
+    Loc loc = Loc::current());
+inline void ReadFields(int fileNo, std::string_view types, std::initializer_list<Out> vars,
+    Loc loc = Loc::current())
+{
+    return ReadFields(fileNo, types, std::span<const Out>(vars.begin(), vars.size()), loc);
+}
 void ReadLine(int fileNo, std::string& s, Loc loc = Loc::current());
 void WriteLineUsing(int fileNo, std::string_view mask, std::initializer_list<In> values,
                     Loc loc = Loc::current());
@@ -99,14 +121,29 @@ void PutByte(int fileNo, int code, Loc loc = Loc::current());
 // The encoding itself, for tools and tests: one record's text (without
 // padding or CR LF), and the decoding of a record's bytes. Decode raises
 // "RE" when the bytes run out (the caller decides RE or EF) and "EF" on ^Z.
-std::string EncodeFields(std::string_view types, std::initializer_list<In> values,
-                         Loc loc = Loc::current());
+std::string EncodeFields(std::string_view types, std::span<const In> values,
+    Loc loc = Loc::current());
+inline std::string EncodeFields(std::string_view types, std::initializer_list<In> values,
+    Loc loc = Loc::current())
+{
+    return EncodeFields(types, std::span<const In>(values.begin(), values.size()), loc);
+}
 // One whole fixed-length record as it lies on disk (padded, CR LF); "ER"
 // when the text does not fit.
-std::string EncodeRecord(std::string_view types, std::initializer_list<In> values, int recordLength,
+std::string EncodeRecord(std::string_view types, std::span<const In> values, int recordLength,
                          Loc loc = Loc::current());
-void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
-                  Loc loc = Loc::current());
+inline std::string EncodeRecord(std::string_view types, std::initializer_list<In> values, int recordLength,
+                                Loc loc = Loc::current())
+{
+    return EncodeRecord(types, std::span<const In>(values.begin(), values.size()), recordLength, loc);
+}
+void DecodeFields(std::string_view bytes, std::string_view types, std::span<const Out> vars,
+    Loc loc = Loc::current());
+inline void DecodeFields(std::string_view bytes, std::string_view types, std::initializer_list<Out> vars,
+    Loc loc = Loc::current())
+{
+    return DecodeFields(bytes, types, std::span<const Out>(vars.begin(), vars.size()), loc);
+}
 
 // Designators and the file system. A name "X:REST" lies in the directory X
 // of the installation directory (the working directory), ":REST" and "REST"

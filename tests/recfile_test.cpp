@@ -88,6 +88,44 @@ TEST_F(RecFile, FieldsAreQuotedAndSeparatedAndRecordsPlacedByNumber)
     EXPECT_EQ(b.substr(30, 30), "\"AB\",-3,12.5,70000" + std::string(10, ' ') + "\r\n");
 }
 
+// The encoder and the decoder read a type string alike: letters in either
+// case, "." joining two items, anything else "TM" both ways.
+TEST_F(RecFile, EncoderAndDecoderReadTypeStringsAlike)
+{
+    struct Case {
+        const char* types;
+        const char* written;  // the record's text; "" when the write raises
+        const char* error;    // what writing and reading raise
+    } cases[] = {
+        {"si", "\"AB\",-3", ""},
+        {"SI", "\"AB\",-3", ""},
+        {"s.i", "\"AB\"-3", ""},
+        {"sx", "", "TM"},
+        {"s i", "", "TM"},
+        {".si", "", "TM"},
+        {"st", "", "TM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types);
+        std::string text;
+        EXPECT_EQ(CodeOf([&] { text = EncodeFields(c.types, {"AB", -3}); }), c.error);
+        EXPECT_EQ(text, c.written);
+        std::string s;
+        int i = 0;
+        EXPECT_EQ(CodeOf([&] { DecodeFields("\"AB\",-3", c.types, {s, i}); }), c.error);
+        if (*c.error == 0) {
+            EXPECT_EQ(s, "AB");
+            EXPECT_EQ(i, -3);
+            // What was written reads back as it was.
+            s.clear();
+            i = 0;
+            DecodeFields(text, c.types, {s, i});
+            EXPECT_EQ(s, "AB");
+            EXPECT_EQ(i, -3);
+        }
+    }
+}
+
 TEST_F(RecFile, OverlongRecordRaisesErAndLeavesTheRecordUnchanged)
 {
     CreateRecordFile("A:T", 10, 1);
