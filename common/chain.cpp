@@ -43,23 +43,14 @@ constexpr std::string_view kMagic("QXCB2\n", 6);
 template <class B, class S, class I, class R>
 void ForEachItem(B& b, S&& s, I&& i, R&& r)
 {
-    s(b.WorkDate); s(b.SecurityCode); s(b.FollowUpPrompts);
-    i(b.ErrorLine); i(b.TransferInt2); i(b.TransferInt3); i(b.TransferInt4); i(b.Reserved8);
-    s(b.ErrorCode); s(b.TransferText1); s(b.TransferCode); s(b.TransferText3); s(b.CurrentPatient);
-    i(b.SingleUser);
-    s(b.TerminalNumber); s(b.ProgramDrive); s(b.SystemFileDrive); s(b.PatientFileDrive);
-    s(b.TransactionFileDrive); s(b.ClinicalFileDrive); s(b.AlphaFileDrive); s(b.FloppyDrive);
-    i(b.TutorialMode);
-    s(b.ProgramCode); s(b.FeeListsPresent); s(b.AuthorizedCodes);
-    i(b.DoctorCount); i(b.ListLimit); i(b.MediCalNames);
-    s(b.ClearScreenSeq); s(b.CursorLeadIn);
-    i(b.ColumnOffset); i(b.RowOffset);
-    s(b.ClearToEndSeq); s(b.ReverseOnSeq); s(b.ReverseOffSeq);
-    i(b.RowFirst);
-    i(b.PrinterCode1); i(b.PrinterCode2); i(b.PrinterCode3); i(b.PrinterCode4);
-    i(b.PrinterCode5); i(b.PrinterCode6); i(b.PrinterCode7); i(b.PrinterCode8);
-    i(b.FormFeedCode1); i(b.FormFeedCode2); i(b.PrinterCode11); i(b.PrinterCode12);
-    r(b.TimingFactor);
+    schema::ForEachField(b, [&](auto letter, auto& item) {
+        if constexpr (letter == 's')
+            s(item);
+        else if constexpr (letter == 'i')
+            i(item);
+        else
+            r(item);
+    });
 }
 
 void PutU32(std::string& o, uint32_t v)
@@ -334,52 +325,21 @@ void Chain(std::string_view name, Loc loc)
 
 void WriteCallerState(const CallerStateRecord& r, Loc loc)
 {
-    const ChainCommon& b = r.block;
-    std::string name = "TMPV" + b.TerminalNumber;
+    std::string name = "TMPV" + r.block.TerminalNumber;
     int f = FreeFileNumber(loc);
     // Made anew and owner-only from the start: the record holds the security code.
     CreateWorkRecordFile(name, 0, f, kPrivateFileMode, loc);
     FileCloser guard(f);  // a failed write does not keep the file number
-    WriteLine(f, kCallerStateTypes,
-              {b.WorkDate, b.SecurityCode, b.FollowUpPrompts, b.ErrorLine, b.TransferInt2,
-               b.TransferInt3, b.TransferInt4, b.Reserved8, b.ErrorCode, b.TransferText1,
-               b.TransferCode, b.TransferText3, b.CurrentPatient, b.SingleUser, b.TerminalNumber,
-               b.ProgramDrive, b.SystemFileDrive, b.PatientFileDrive, b.TransactionFileDrive,
-               b.ClinicalFileDrive, b.AlphaFileDrive, b.FloppyDrive, b.TutorialMode, b.ProgramCode,
-               b.FeeListsPresent, b.AuthorizedCodes, b.DoctorCount, b.ListLimit, b.MediCalNames,
-               b.ClearScreenSeq, b.CursorLeadIn, b.ColumnOffset, b.RowOffset, b.ClearToEndSeq,
-               b.ReverseOnSeq, b.ReverseOffSeq, b.RowFirst, b.PrinterCode1, b.PrinterCode2,
-               b.PrinterCode3, b.PrinterCode4, b.PrinterCode5, b.PrinterCode6, b.PrinterCode7,
-               b.PrinterCode8, b.FormFeedCode1, b.FormFeedCode2, b.PrinterCode11, b.PrinterCode12,
-               b.TimingFactor, r.CallerPatient, r.HelpKey},
-              loc);
+    schema::WriteSchemaLine(f, r, loc);
     CloseFile(f, loc);
 }
 
 CallerStateRecord ReadCallerState(std::string_view station, int items, Loc loc)
 {
     CallerStateRecord r;
-    ChainCommon& b = r.block;
     int f = FreeFileNumber(loc);
     OpenRecordFile("TMPV" + std::string(station), 0, f, 1, 0, loc);
-    std::string_view types = kCallerStateTypes.substr(0, items >= 52 ? 52 : 51);
-    auto read = [&] {
-        ReadFields(f, types,
-                   {b.WorkDate, b.SecurityCode, b.FollowUpPrompts, b.ErrorLine, b.TransferInt2,
-                    b.TransferInt3, b.TransferInt4, b.Reserved8, b.ErrorCode, b.TransferText1,
-                    b.TransferCode, b.TransferText3, b.CurrentPatient, b.SingleUser,
-                    b.TerminalNumber, b.ProgramDrive, b.SystemFileDrive, b.PatientFileDrive,
-                    b.TransactionFileDrive, b.ClinicalFileDrive, b.AlphaFileDrive, b.FloppyDrive,
-                    b.TutorialMode, b.ProgramCode, b.FeeListsPresent, b.AuthorizedCodes,
-                    b.DoctorCount, b.ListLimit, b.MediCalNames, b.ClearScreenSeq, b.CursorLeadIn,
-                    b.ColumnOffset, b.RowOffset, b.ClearToEndSeq, b.ReverseOnSeq, b.ReverseOffSeq,
-                    b.RowFirst, b.PrinterCode1, b.PrinterCode2, b.PrinterCode3, b.PrinterCode4,
-                    b.PrinterCode5, b.PrinterCode6, b.PrinterCode7, b.PrinterCode8,
-                    b.FormFeedCode1, b.FormFeedCode2, b.PrinterCode11, b.PrinterCode12,
-                    b.TimingFactor, r.CallerPatient},
-                   loc);
-        if (items >= 52) ReadFields(f, "s", {r.HelpKey}, loc);
-    };
+    auto read = [&] { schema::ReadSchemaFields(f, r, loc, items >= 52 ? 52 : 51); };
     try {
         read();
     } catch (...) {

@@ -3,8 +3,10 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx {
 
@@ -63,6 +65,32 @@ struct ChainCommon {
 
     bool Filled() const { return WorkDate.size() == 6; }
     bool operator==(const ChainCommon&) const = default;
+
+    // The 50 items in their order, with their type letters: the one place
+    // the layout is spelled (the state record, the chain's binary form).
+    template <class Self>
+    static auto Fields(Self& b)
+    {
+        using namespace schema;
+        return std::tuple{
+            S(b.WorkDate), S(b.SecurityCode), S(b.FollowUpPrompts),
+            I(b.ErrorLine), I(b.TransferInt2), I(b.TransferInt3), I(b.TransferInt4), I(b.Reserved8),
+            S(b.ErrorCode), S(b.TransferText1), S(b.TransferCode), S(b.TransferText3), S(b.CurrentPatient),
+            I(b.SingleUser),
+            S(b.TerminalNumber), S(b.ProgramDrive), S(b.SystemFileDrive), S(b.PatientFileDrive),
+            S(b.TransactionFileDrive), S(b.ClinicalFileDrive), S(b.AlphaFileDrive), S(b.FloppyDrive),
+            I(b.TutorialMode),
+            S(b.ProgramCode), S(b.FeeListsPresent), S(b.AuthorizedCodes),
+            I(b.DoctorCount), I(b.ListLimit), I(b.MediCalNames),
+            S(b.ClearScreenSeq), S(b.CursorLeadIn),
+            I(b.ColumnOffset), I(b.RowOffset),
+            S(b.ClearToEndSeq), S(b.ReverseOnSeq), S(b.ReverseOffSeq),
+            I(b.RowFirst),
+            I(b.PrinterCode1), I(b.PrinterCode2), I(b.PrinterCode3), I(b.PrinterCode4),
+            I(b.PrinterCode5), I(b.PrinterCode6), I(b.PrinterCode7), I(b.PrinterCode8),
+            I(b.FormFeedCode1), I(b.FormFeedCode2), I(b.PrinterCode11), I(b.PrinterCode12),
+            R(b.TimingFactor)};
+    }
 };
 
 // The running program's common block.
@@ -74,9 +102,16 @@ struct CallerStateRecord {
     ChainCommon block;
     double CallerPatient = 0;
     std::string HelpKey;
+
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        return std::tuple_cat(ChainCommon::Fields(r.block),
+                              std::tuple{schema::R(r.CallerPatient), schema::S(r.HelpKey)});
+    }
 };
-inline constexpr std::string_view kCallerStateTypes =
-    "sssiiiiisssssissssssssisssiiissiisssiiiiiiiiiiiiirrs";
+inline constexpr std::string_view kCallerStateTypes = schema::TypeOf<CallerStateRecord>();
+static_assert(kCallerStateTypes == "sssiiiiisssssissssssssisssiiissiisssiiiiiiiiiiiiirrs");
 
 // Writes the record as one sequential line to "TMPV" + station in the
 // installation directory (owner-only permissions).

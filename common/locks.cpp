@@ -96,9 +96,9 @@ std::string TestAndSet(const std::string& file, const std::string& station, bool
     std::string holder;
     {
         OsLock os(file, f, loc);
-        ReadRecord(f, 1, "s", {holder}, loc);
+        holder = schema::ReadSchema<LockRecord>(f, 1, loc).holder;
         taken = holder == "0" || holder == station;
-        if (taken) WriteRecord(f, 1, "s", {station}, loc);
+        if (taken) schema::WriteSchema(f, 1, LockRecord{station}, loc);
     }
     CloseFile(f, loc);
     return holder;
@@ -122,7 +122,7 @@ std::string ReadHolder(const std::string& file, Loc loc)
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
     FileCloser guard(f);
     std::string holder;
-    ReadRecord(f, 1, "s", {holder}, loc);
+    holder = schema::ReadSchema<LockRecord>(f, 1, loc).holder;
     CloseFile(f, loc);
     return holder;
 }
@@ -299,7 +299,7 @@ void ReleaseLock(std::string_view lockName, Loc loc)
     FileCloser guard(f);
     {
         OsLock os(file, f, loc);
-        WriteRecord(f, 1, "c", {"0"}, loc);
+        schema::WriteSchema(f, 1, LockRecord{"0"}, loc);
     }
     CloseFile(f, loc);
 }
@@ -317,8 +317,8 @@ void ReleaseLocksOfStation(int station)
             FileCloser guard(f);
             OsLock os(file, f, Loc::current());
             std::string holder;
-            ReadRecord(f, 1, "s", {holder});
-            if (holder == number) WriteRecord(f, 1, "c", {"0"});
+            holder = schema::ReadSchema<LockRecord>(f, 1).holder;
+            if (holder == number) schema::WriteSchema(f, 1, LockRecord{"0"});
             CloseFile(f);
         });
     }
@@ -341,7 +341,7 @@ int TerminalInUse(int station, Loc loc)
     int value = 0;
     // A record past the end, or blanked by the reset (^Z), is a terminal
     // not in use.
-    if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {value}, loc); })) value = 0;
+    if (!TrapFile(f, [&] { value = schema::ReadSchema<TerminalRecord>(f, station, loc).mark; })) value = 0;
     CloseFile(f, loc);
     return value;
 }
@@ -372,14 +372,14 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree, const Loc& loc
     OsLock os(file, f, loc);
     if (onlyIfFree && station <= RecordCount(f, loc)) {
         int held = 0;
-        if (!TrapFile(f, [&] { ReadRecord(f, station, "i", {held}, loc); })) held = 0;
+        if (!TrapFile(f, [&] { held = schema::ReadSchema<TerminalRecord>(f, station, loc).mark; })) held = 0;
         if (held > 0) {
             CloseFile(f, loc);
             return false;
         }
     }
-    for (long k = RecordCount(f, loc) + 1; k < station; ++k) WriteRecord(f, k, "i", {0}, loc);
-    WriteRecord(f, station, "i", {value}, loc);
+    for (long k = RecordCount(f, loc) + 1; k < station; ++k) schema::WriteSchema(f, k, TerminalRecord{0}, loc);
+    schema::WriteSchema(f, station, TerminalRecord{value}, loc);
     CloseFile(f, loc);
     return true;
 }

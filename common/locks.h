@@ -12,12 +12,26 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx {
 
-// Lock files and ":LKFILE" have records of 10 bytes: record 1 of a lock file
-// holds "s" (the holder), record k of ":LKFILE" holds "i" (terminal k).
+// Lock files and ":LKFILE" have records of 10 bytes.
 inline constexpr int kLockRecordLength = 10;
+
+// Record 1 of a lock file: its holder ("0" free, a station number, or "I"
+// or "S" while forms print on terminal 1).
+struct LockRecord {
+    std::string holder;
+    template <class Self>
+    static auto Fields(Self& r) { return std::tuple{schema::S(r.holder)}; }
+};
+// Record k of ":LKFILE": terminal k's mark (0 = not in use).
+struct TerminalRecord {
+    int mark = 0;
+    template <class Self>
+    static auto Fields(Self& r) { return std::tuple{schema::I(r.mark)}; }
+};
 
 // How a program waits for and gives up on a lock: its texts, tries and
 // pauses (pauses in TimingFactor rounds). StandardLockScheme gives the usual

@@ -12,8 +12,11 @@
 // stored as a real number of dollars, C a literal text (written as a string
 // is; a layout holding one is written, never read, by its schema).
 #pragma once
+#include <algorithm>
 #include <cmath>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -94,11 +97,23 @@ constexpr std::string_view TypeOf()
     return detail::Letters<Tuple>::value;
 }
 
+// The number of fields of a record layout.
+template <class Rec>
+constexpr std::size_t FieldCount()
+{
+    return std::tuple_size_v<decltype(Rec::Fields(std::declval<Rec&>()))>;
+}
+
 // The record's fields as the record layer's values.
 template <class Rec, class F>
 decltype(auto) WithValues(const Rec& r, F&& use)
 {
-    return std::apply([&](const auto&... f) { return use({detail::ToIn(f)...}); }, Rec::Fields(r));
+    return std::apply(
+        [&](const auto&... f) {
+            const std::array<In, sizeof...(f)> values{detail::ToIn(f)...};
+            return use(std::span<const In>(values));
+        },
+        Rec::Fields(r));
 }
 
 // Fills the record's fields by `read` (which receives the variables).
@@ -107,20 +122,33 @@ void WithVariables(Rec& r, F&& read)
 {
     auto sinks = std::apply([](const auto&... f) { return std::tuple{detail::SinkOf(f)...}; },
                             Rec::Fields(r));
-    std::apply([&](auto&... s) { read({s.out()...}); }, sinks);
+    std::apply(
+        [&](auto&... s) {
+            const std::array<Out, sizeof...(s)> vars{s.out()...};
+            read(std::span<const Out>(vars));
+        },
+        sinks);
     std::apply([](auto&... s) { (s.commit(), ...); }, sinks);
+}
+
+// Visits each field of the record in order: visit(letter, member).
+template <class Rec, class F>
+void ForEachField(Rec& r, F&& visit)
+{
+    std::apply([&](auto... f) { (visit(std::integral_constant<char, decltype(f)::letter>{}, f.ref), ...); },
+               Rec::Fields(r));
 }
 
 template <class Rec>
 void WriteSchema(int fileNo, long k, const Rec& r, Loc loc = Loc::current())
 {
-    WithValues(r, [&](std::initializer_list<In> v) { WriteRecord(fileNo, k, TypeOf<Rec>(), v, loc); });
+    WithValues(r, [&](std::span<const In> v) { WriteRecord(fileNo, k, TypeOf<Rec>(), v, loc); });
 }
 
 template <class Rec>
 void ReadSchema(int fileNo, long k, Rec& r, Loc loc = Loc::current())
 {
-    WithVariables(r, [&](std::initializer_list<Out> v) { ReadRecord(fileNo, k, TypeOf<Rec>(), v, loc); });
+    WithVariables(r, [&](std::span<const Out> v) { ReadRecord(fileNo, k, TypeOf<Rec>(), v, loc); });
 }
 
 template <class Rec>
@@ -135,26 +163,30 @@ Rec ReadSchema(int fileNo, long k, Loc loc = Loc::current())
 template <class Rec>
 std::string EncodeSchema(const Rec& r, Loc loc = Loc::current())
 {
-    return WithValues(r, [&](std::initializer_list<In> v) { return EncodeFields(TypeOf<Rec>(), v, loc); });
+    return WithValues(r, [&](std::span<const In> v) { return EncodeFields(TypeOf<Rec>(), v, loc); });
 }
 
 template <class Rec>
 void DecodeSchema(std::string_view bytes, Rec& r, Loc loc = Loc::current())
 {
-    WithVariables(r, [&](std::initializer_list<Out> v) { DecodeFields(bytes, TypeOf<Rec>(), v, loc); });
+    WithVariables(r, [&](std::span<const Out> v) { DecodeFields(bytes, TypeOf<Rec>(), v, loc); });
 }
 
 // One line of a sequential file.
 template <class Rec>
 void WriteSchemaLine(int fileNo, const Rec& r, Loc loc = Loc::current())
 {
-    WithValues(r, [&](std::initializer_list<In> v) { WriteLine(fileNo, TypeOf<Rec>(), v, loc); });
+    WithValues(r, [&](std::span<const In> v) { WriteLine(fileNo, TypeOf<Rec>(), v, loc); });
 }
 
+// Reads the first `items` fields (all of them by default) of a line.
 template <class Rec>
-void ReadSchemaFields(int fileNo, Rec& r, Loc loc = Loc::current())
+void ReadSchemaFields(int fileNo, Rec& r, Loc loc = Loc::current(), std::size_t items = FieldCount<Rec>())
 {
-    WithVariables(r, [&](std::initializer_list<Out> v) { ReadFields(fileNo, TypeOf<Rec>(), v, loc); });
+    WithVariables(r, [&](std::span<const Out> v) {
+        const std::size_t n = std::min(items, v.size());
+        ReadFields(fileNo, TypeOf<Rec>().substr(0, n), v.first(n), loc);
+    });
 }
 
 }  // namespace qx::schema

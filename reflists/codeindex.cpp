@@ -18,9 +18,6 @@ namespace qx {
 
 namespace {
 
-constexpr std::string_view kHeaderTypes = "iisii";
-constexpr std::string_view kEntryTypes = "isii";
-constexpr std::string_view kRemovedTypes = "icii";
 constexpr std::string_view kIndexFullMessage = "INDEX FILE IS FULL - REBUILD THE INDEX ";
 
 // True when the text holds nothing but blanks and control characters.
@@ -58,7 +55,7 @@ void CreateEmptyIndexFile(std::string_view designator)
     int f = FreeFileNumber();
     CreateRecordFile(designator, kIndexRecordLength, f);
     try {
-        WriteRecord(f, 1, kHeaderTypes, {2, 0, "", 0, 0});
+        schema::WriteSchema(f, 1, IndexHeader{});
     } catch (...) {
         CloseFile(f);
         throw;
@@ -110,7 +107,7 @@ const IndexHeader& IndexFile::ReadHeader()
 {
     if (fileNo_ == 0) Raise(Err::FU);
     IndexHeader h;
-    ReadRecord(fileNo_, 1, kHeaderTypes, {h.NextFree, h.Reserved2, h.Reserved3, h.Head, h.Tail});
+    schema::ReadSchema(fileNo_, 1, h);
     // A header that cannot describe an index is damaged: treat it as missing.
     if (h.NextFree < 2 || h.NextFree > kLastIndexRecord + 1) Raise(Err::EF, fileNo_);
     if (h.NextFree > 2 && (!LinkValidIn(h, h.Head) || !LinkValidIn(h, h.Tail)))
@@ -129,21 +126,21 @@ bool IndexFile::LinkValid(int rec) const { return LinkValidIn(header_, rec); }
 IndexEntry IndexFile::Read(int rec)
 {
     IndexEntry e;
-    ReadRecord(fileNo_, rec, kEntryTypes, {e.DataRecord, e.Key, e.Prev, e.Next});
+    schema::ReadSchema(fileNo_, rec, e);
     return e;
 }
 
 void IndexFile::WriteEntry(int rec, const IndexEntry& e)
 {
     if (e.Removed())
-        WriteRecord(fileNo_, rec, kRemovedTypes, {-1, "", e.Prev, e.Next});
+        schema::WriteSchema(fileNo_, rec, IndexEntry{-1, "", e.Prev, e.Next});
     else
-        WriteRecord(fileNo_, rec, kEntryTypes, {e.DataRecord, e.Key, e.Prev, e.Next});
+        schema::WriteSchema(fileNo_, rec, e);
 }
 
 void IndexFile::WriteHeader(const IndexHeader& h)
 {
-    WriteRecord(fileNo_, 1, kHeaderTypes, {h.NextFree, h.Reserved2, h.Reserved3, h.Head, h.Tail});
+    schema::WriteSchema(fileNo_, 1, h);
     header_ = h;
 }
 
@@ -507,11 +504,11 @@ RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
     std::string text;
     text.reserve(static_cast<std::size_t>(n + 1) * kIndexRecordLength);
     text += IndexRecordText(
-        EncodeFields(kHeaderTypes, {n + 2, 0, "", n > 0 ? 2 : 0, n > 0 ? n + 1 : 0}));
+        schema::EncodeSchema(IndexHeader{n + 2, 0, "", n > 0 ? 2 : 0, n > 0 ? n + 1 : 0}));
     for (int i = 0; i < n; ++i) {
         const int rec = i + 2;
-        text += IndexRecordText(EncodeFields(
-            kEntryTypes, {items[i].rec, items[i].key, i == 0 ? 0 : rec - 1, i == n - 1 ? 0 : rec + 1}));
+        text += IndexRecordText(schema::EncodeSchema(
+            IndexEntry{items[i].rec, items[i].key, i == 0 ? 0 : rec - 1, i == n - 1 ? 0 : rec + 1}));
     }
 
     const std::string target = HostPath(indexFile);

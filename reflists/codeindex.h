@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx {
 
@@ -35,6 +36,13 @@ struct IndexHeader {
     std::string Reserved3;   // carried unchanged by every insert
     int Head = 0;            // first entry in key order (0 when empty)
     int Tail = 0;            // last entry in key order (0 when empty)
+
+    template <class Self>
+    static auto Fields(Self& h)
+    {
+        using namespace schema;
+        return std::tuple{I(h.NextFree), I(h.Reserved2), S(h.Reserved3), I(h.Head), I(h.Tail)};
+    }
 };
 
 struct IndexEntry {
@@ -43,6 +51,13 @@ struct IndexEntry {
     int Prev = 0;            // 0 at the head
     int Next = 0;            // 0 at the tail
     bool Removed() const { return Key.empty() || DataRecord < 1; }
+
+    template <class Self>
+    static auto Fields(Self& e)
+    {
+        using namespace schema;
+        return std::tuple{I(e.DataRecord), S(e.Key), I(e.Prev), I(e.Next)};
+    }
 };
 
 // An entry together with its own record number in the index file.

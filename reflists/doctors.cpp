@@ -221,6 +221,14 @@ void AddToBillingTotals(int n, std::int64_t cents, Loc loc)
     file.Close(loc);
 }
 
+Address ReadAddress(int n, Loc loc)
+{
+    ScopedRecordFile file(FileName(), kRecordLength, loc);
+    Address a = schema::ReadSchema<Address>(file.no(), IdentityRecord(n), loc);
+    file.Close(loc);
+    return a;
+}
+
 bool LookUpDoctor(int n, Address& out, Loc loc)
 {
     out = Address{};
@@ -232,7 +240,7 @@ bool LookUpDoctor(int n, Address& out, Loc loc)
         file.Close(loc);
         if (ok && !NeverWritten(raw)) {
             try {
-                DecodeFields(raw, "ssss", {out.name, out.group, out.address, out.zip}, loc);
+                schema::DecodeSchema(raw, out, loc);
                 found = true;
             } catch (const RtError& e) {
                 if (e.code() != Err::RE) throw;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx::doctors {
 
@@ -91,10 +92,20 @@ void ReplacePassword(int n, std::string_view password, Loc loc = Loc::current())
 // is missing or holds fewer than 16 totals ("RE").
 void AddToBillingTotals(int n, std::int64_t cents, Loc loc = Loc::current());
 
-// Name, group, address and zip of doctor n (record 4n-3 read "ssss").
+// Name, group, address and zip of doctor n: the first four fields of record
+// 4n-3.
 struct Address {
     std::string name, group, address, zip;
+    template <class Self>
+    static auto Fields(Self& a)
+    {
+        using namespace schema;
+        return std::tuple{S(a.name), S(a.group), S(a.address), S(a.zip)};
+    }
 };
+// Reads them, raising as the record layer does ("OE" without the file, "EF"
+// past its end): for doctor 1, whom every start of the selection list reads.
+Address ReadAddress(int n, Loc loc = Loc::current());
 // False, with "      Sorry,  Doctor # " n " doesn't exist - - " shown on the
 // current line, when there is no such doctor (n outside 1..99, or the record
 // is missing, never written or short).

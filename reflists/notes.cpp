@@ -2,7 +2,7 @@
 #include "reflists/notes.h"
 
 #include <algorithm>
-#include <vector>
+#include <span>
 
 #include "common/chain.h"
 #include "common/drives.h"
@@ -31,25 +31,16 @@ void Clear(std::initializer_list<Out> vars)
 void DecodeAvailable(std::string_view text, std::string_view types,
                      std::initializer_list<Out> vars, const Loc& loc)
 {
-    std::vector<Out> all(vars);
-    std::size_t n = std::min(types.size(), all.size());
+    const std::span<const Out> all(vars.begin(), vars.size());
+    const std::size_t n = std::min(types.size(), all.size());
     // The longest prefix of fields that the record holds.
     for (std::size_t k = n; k > 0; --k) {
-        std::string_view t = types.substr(0, k);
-        bool ok = true;
         try {
-            switch (k) {
-            case 1: DecodeFields(text, t, {all[0]}, loc); break;
-            case 2: DecodeFields(text, t, {all[0], all[1]}, loc); break;
-            case 3: DecodeFields(text, t, {all[0], all[1], all[2]}, loc); break;
-            case 4: DecodeFields(text, t, {all[0], all[1], all[2], all[3]}, loc); break;
-            default: Raise(Err::TM, 0, loc);
-            }
+            DecodeFields(text, types.substr(0, k), all.first(k), loc);
+            return;
         } catch (const RtError& e) {
             if (e.code() != Err::RE) throw;
-            ok = false;
         }
-        if (ok) return;
     }
 }
 
@@ -99,7 +90,6 @@ int NotesRecordFields(long k, Loc loc)
 bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
 {
     Clear(vars);
-    if (vars.size() > 4) Raise(Err::TM, 0, loc);
     std::string raw;
     if (!ReadRaw(k, raw, loc)) return false;
     if (Blank(raw)) return true;

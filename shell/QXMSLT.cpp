@@ -136,12 +136,9 @@ void StartUp()
     b.CurrentPatient.clear();
     qx::ArmProgramErrorHandler();
 
-    std::string name, group, address, zip;  // doctor 1
-    qx::OpenRecordFile(qx::doctors::FileName(), qx::doctors::kRecordLength, 1);
-    qx::ReadRecord(1, 1, "ssss", {name, group, address, zip});
-    qx::CloseFile(1);
+    const qx::doctors::Address first = qx::doctors::ReadAddress(1);
     std::string practiceZip;  // empty when the list is missing or lacks the zip
-    qx::FindZipCode(zip, &practiceZip);
+    qx::FindZipCode(first.zip, &practiceZip);
     b.MediCalNames = qx::Right(practiceZip, 8).find("CA") != std::string::npos ? 1 : 0;
 
     b.DoctorCount = qx::notes::ReadDoctorCount();

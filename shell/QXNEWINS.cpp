@@ -143,7 +143,7 @@ void MakeLockFiles()
         if (qx::FileSize(name) >= qx::kLockRecordLength) continue;
         const int f = qx::FreeFileNumber();
         qx::OpenRecordFile(name, qx::kLockRecordLength, f);
-        qx::WriteRecord(f, 1, "s", {"0"});
+        qx::schema::WriteSchema(f, 1, qx::LockRecord{"0"});
         qx::CloseFile(f);
     }
 }

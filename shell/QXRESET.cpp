@@ -63,7 +63,7 @@ void ResetTerminals(int terminals)
     }
     for (int k = 1; k <= terminals; ++k) {
         if (Live(k)) continue;
-        qx::WriteRecord(f, k, "i", {0});
+        qx::schema::WriteSchema(f, k, qx::TerminalRecord{0});
     }
     qx::CloseFile(f);
     for (int k = 1; k <= kBlankedRecords; ++k)
@@ -87,11 +87,11 @@ void ResetLocks()
         const std::string name = qx::OnDrive(qx::Drive::SystemFiles, lock);
         OpenOrCreate(name, qx::kLockRecordLength, f);
         std::string holder;
-        bool read = qx::TrapFile(f, [&] { qx::ReadRecord(f, 1, "s", {holder}); });
+        bool read = qx::TrapFile(f, [&] { holder = qx::schema::ReadSchema<qx::LockRecord>(f, 1).holder; });
         if (read && Live(HolderStation(holder))) {
             qx::PrintLine("  HELD BY TERMINAL # " + qx::Trim(holder) + ", WHICH IS IN USE - LEFT AS IT IS");
         } else if (!read || holder != "0") {
-            qx::WriteRecord(f, 1, "s", {"0"});
+            qx::schema::WriteSchema(f, 1, qx::LockRecord{"0"});
         }
         qx::CloseFile(f);
     }
