@@ -206,6 +206,12 @@ void DecodeOne(Src& src, char letter, bool joined, const Out& out)
                 const std::size_t end = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data()) : n;
                 if (end < n && !std::memchr(rest.data(), '\r', end)) {
                     if (end > kMaxString) throw TooLong{};
+                    if (joined) {
+                        // The next field follows the quote at once.
+                        out.AssignString(rest.substr(0, end));
+                        src.i += end + 1 + (end + 1 < n && rest[end + 1] == ',' ? 1 : 0);
+                        return;
+                    }
                     std::size_t sep = SkipBlanks(rest, end + 1);
                     while (sep < n && rest[sep] != ',' && rest[sep] != '\r' && rest[sep] != '\n' &&
                            rest[sep] != 26)
