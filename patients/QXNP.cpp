@@ -543,7 +543,9 @@ void Correction()
 void Run()
 {
     qx::RequireCommonBlock();
-    qx::ArmProgramErrorHandler();
+    // The error report is told the record being recorded and the special number.
+    qx::ArmProgramErrorHandler([] { return static_cast<double>(pt::LastAllocatedRecord()); },
+                               [] { return static_cast<double>(g.e.special); });
     qx::ChainCommon& b = Block();
     FreshEntry();
     bool handedBack = false;

@@ -394,7 +394,9 @@ void Correction(std::set<long>& accepted)
 void Run()
 {
     qx::RequireCommonBlock();
-    qx::ArmProgramErrorHandler();
+    // The error report is told the record being recorded and the special number.
+    qx::ArmProgramErrorHandler([] { return static_cast<double>(pt::LastAllocatedRecord()); },
+                               [] { return static_cast<double>(g.e.special); });
     qx::ChainCommon& b = Block();
     const std::optional<pt::NewPatientEntry> e = pt::UnpackHandOver(b.TransferCode);
     if (!e) BackToFirstStage(false);

@@ -216,7 +216,11 @@ void CountInsuranceRecords(const InsuranceEntry& in, const PatientRecord& r, con
     }
 }
 
+long g_lastAllocated = 0;
+
 }  // namespace
+
+long LastAllocatedRecord() { return g_lastAllocated; }
 
 Recorded RecordNewPatient(const NewPatientEntry& e, const InsuranceEntry* insurance,
                           const std::function<void(const Recorded&)>& afterwards, Loc loc)
@@ -225,6 +229,7 @@ Recorded RecordNewPatient(const NewPatientEntry& e, const InsuranceEntry* insura
     PmasHeader h = m.ReadHeader(loc);
     const Allocation a = AllocatePatientRecord(m, h, e.special, loc);
     const long rec = a.record;
+    g_lastAllocated = rec;
 
     PatientRecord r = e.record;
     r.SetNumber(&PatientRecord::insured1Kind, 0, loc);

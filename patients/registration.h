@@ -105,6 +105,10 @@ Recorded RecordNewPatient(const NewPatientEntry& e, const InsuranceEntry* insura
                           const std::function<void(const Recorded&)>& afterwards,
                           Loc loc = Loc::current());
 
+// The ":PMAS" record the last RecordNewPatient of this program took (0
+// before any): the error report's hand-over names it.
+long LastAllocatedRecord();
+
 // The patient numbers whose name equals `name` (20 characters), `exclude`
 // left out: the duplicate check's matches, all of them, without a screen.
 std::set<long> DuplicateRecords(std::string_view name, long exclude, Loc loc = Loc::current());
