@@ -400,6 +400,7 @@ void Program::Run()
         }
         PositionCursorAt(20, 20);
         const std::string choice = Left(UCase(Trim(EnterField("Please enter your choice: ", 0).text)), 2);
+        Load();  // the list as the file holds it now: another terminal may have changed it
         if (choice == "VU")
             ShowList(true);
         else if (choice == "PR")

@@ -80,6 +80,28 @@ TEST_F(QxdrlblTest, AnAdditionTakesTheLowestDeletedRecord)
     Leave(p);
 }
 
+TEST_F(QxdrlblTest, TwoTerminalsAddingAtOnceNeverShareARecord)
+{
+    qxt::Process a = Start(), b = Start();
+    ASSERT_TRUE(a.WaitFor("Please enter your choice: "));
+    ASSERT_TRUE(b.WaitFor("Please enter your choice: "));
+    Answers(a, {"AD", "ZANTAC", "TWICE A DAY"});
+    Answers(b, {"AD", "ELAVIL", "AT BEDTIME"});
+    // Both read the file when they started: each would take record 5.
+    Answers(a, {"Y"});
+    Answers(b, {"Y"});
+    EXPECT_EQ(Labels().substr(4 * 60), Drug("ZANTAC", "TWICE A DAY") + Drug("ELAVIL", "AT BEDTIME"));
+    // A deletion confirmed after another terminal reused the record leaves it.
+    Answers(b, {"DE", "6"});
+    ASSERT_TRUE(b.screen().Contains("Is this the one you wish to DELETE? ")) << b.Report();
+    Answers(a, {"DE", "6", "Y", "AD", "MOTRIN", "WITH FOOD", "Y"});
+    Answers(b, {"Y"});
+    EXPECT_EQ(Labels().substr(5 * 60), Drug("MOTRIN", "WITH FOOD"))
+        << "a record another terminal filled meanwhile is not deleted";
+    Leave(a);
+    Leave(b);
+}
+
 TEST_F(QxdrlblTest, TwentyFiveCharactersAreTakenTwentySixRefused)
 {
     const std::string name25(25, 'N'), instr25 = "TAKE ONE TABLET EACH HOUR";
