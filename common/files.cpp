@@ -42,9 +42,10 @@ constexpr int kNoLink = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, int flags)
+int OpenRegularFile(const std::string& path, int flags, bool checkType)
 {
-    return KeepRegular(::open(path.c_str(), flags | kNoLink));
+    const int fd = ::open(path.c_str(), flags | kNoLink);
+    return checkType ? KeepRegular(fd) : fd;
 }
 
 int CreateRegularFile(const std::string& path, int flags, bool truncate, mode_t mode)

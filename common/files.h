@@ -35,7 +35,13 @@ inline constexpr mode_t kPrivateFileMode = 0600;
 
 // Opens an existing regular file (`flags`: O_RDONLY, O_WRONLY or O_RDWR,
 // with O_APPEND if wanted). -1 with errno when missing or refused.
-int OpenRegularFile(const std::string& path, int flags);
+//
+// `checkType` false leaves out the check of the file's type (one system call
+// less, for the record layer, which opens files by the thousand): a link is
+// still refused and a directory cannot be opened for writing, and what else
+// could be opened (a FIFO) fails every positional read and write with
+// ESPIPE, which the caller takes as the refusal.
+int OpenRegularFile(const std::string& path, int flags, bool checkType = true);
 // Opens a regular file, creating it when missing; `truncate` empties it.
 int CreateRegularFile(const std::string& path, int flags, bool truncate, mode_t mode = kDataFileMode);
 // Makes a new work file (see above), open for reading and writing.

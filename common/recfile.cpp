@@ -62,6 +62,15 @@ std::array<Slot, kMaxFileNumber + 1> g_slots;
     Raise(code, fileNo, loc);
 }
 
+// A read or write of the file failed: "DW", or the refusal of a name that
+// is not a regular file (a FIFO opened read/write fails every positional
+// read and write so).
+[[noreturn]] void IoFailed(const Slot& s, int fileNo, const Loc& loc)
+{
+    if (errno == ESPIPE) RaiseWithDetail(Err::OE, 0, RefusedFileText(s.name), loc);
+    Fail(Err::DW, fileNo, loc);
+}
+
 Slot& Check(int fileNo, const Loc& loc)
 {
     if (fileNo < 1 || fileNo > kMaxFileNumber) Fail(Err::NF, fileNo, loc);
@@ -102,7 +111,7 @@ ssize_t ReadFull(int fd, char* p, std::size_t n, long long off)
 void FlushSeq(Slot& s, int fileNo, const Loc& loc)
 {
     if (!s.dirty) return;
-    if (!WriteAll(s.fd, s.buf.data(), s.count, s.bufStart)) Fail(Err::DW, fileNo, loc);
+    if (!WriteAll(s.fd, s.buf.data(), s.count, s.bufStart)) IoFailed(s, fileNo, loc);
     s.bufStart += static_cast<long long>(s.count);
     s.count = s.cursor = 0;
     s.dirty = false;
@@ -148,7 +157,7 @@ struct SeqSource {
         s.bufStart += static_cast<long long>(s.count);
         s.count = s.cursor = 0;
         ssize_t r = ReadFull(s.fd, s.buf.data(), kSeqBuffer, s.bufStart);
-        if (r < 0) Fail(Err::DW, fileNo, loc);
+        if (r < 0) IoFailed(s, fileNo, loc);
         s.count = static_cast<std::size_t>(r);
         s.filledByRead = true;
         return s.count > 0;
@@ -369,7 +378,8 @@ void OpenSlot(std::string_view name, int reclen, int fileNo, int bufferCount, Ma
     if (path.empty()) Fail(code, fileNo, loc);
     int fd = -1;
     switch (make) {
-    case Make::kOpen: fd = OpenRegularFile(path, O_RDWR); break;
+    // No type check here (see OpenRegularFile): a FIFO is refused by IoFailed.
+    case Make::kOpen: fd = OpenRegularFile(path, O_RDWR, false); break;
     case Make::kCreate: fd = CreateRegularFile(path, O_RDWR, true, mode); break;
     case Make::kWork: fd = CreateWorkFile(path, mode); break;
     }
@@ -407,7 +417,7 @@ void WriteFixed(Slot& s, int fileNo, long k, const Loc& loc)
     text.resize(n - 2, ' ');
     text += "\r\n";
     if (!WriteAll(s.fd, text.data(), n, static_cast<long long>(k - 1) * s.reclen))
-        Fail(Err::DW, fileNo, loc);
+        IoFailed(s, fileNo, loc);
 }
 
 // Reads record k whole into s.rec; raises "EF" when it is missing or
@@ -419,7 +429,7 @@ std::string_view ReadFixed(Slot& s, int fileNo, long k, const Loc& loc)
     std::string& rec = s.rec;
     rec.resize(static_cast<std::size_t>(s.reclen));
     ssize_t r = ReadFull(s.fd, rec.data(), rec.size(), static_cast<long long>(k - 1) * s.reclen);
-    if (r < 0) Fail(Err::DW, fileNo, loc);
+    if (r < 0) IoFailed(s, fileNo, loc);
     if (static_cast<std::size_t>(r) < rec.size()) Fail(Err::EF, fileNo, loc);
     return rec;
 }

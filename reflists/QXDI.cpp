@@ -322,13 +322,16 @@ bool Change()
     }
     Doctor d;
     d.n = n;
-    const auto err = TrapAny([&] { d.id = dr::ReadIdentity(n); });
-    if (err == Err::EF || err == Err::RE) {
+    try {
+        d.id = dr::ReadIdentity(n);
+    } catch (const RtError& e) {
+        // Any other error goes on as it was raised (its line, its detail).
+        if (e.code() != Err::EF && e.code() != Err::RE) throw;
+        NoteTrapped(e);
         dr::ShowNoSuchDoctor(n);
         Pause(3);
         return true;
     }
-    if (err) Raise(*err);
     ChangeScreen(d);
     return true;
 }

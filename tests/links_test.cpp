@@ -205,6 +205,10 @@ TEST(PlantedLinks, ADataFileThatIsNoRegularFileIsRefused)
         const std::string path = inst.Path("A:DOCTORS");
         ASSERT_EQ(std::string(kind) == "fifo" ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
         qxt::Process p = inst.Start("QXDI", Shared());
+        // A FIFO is refused at its first read: the doctor shown for a change.
+        if (std::string(kind) == "fifo") {
+            ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", "CH"}, {"", "1"}}));
+        }
         ASSERT_TRUE(p.ExitsWith(0));
         auto rec = inst.Recorded("QXTRAP");
         ASSERT_TRUE(rec) << p.Report();
