@@ -304,26 +304,6 @@ void ReleaseLock(std::string_view lockName, Loc loc)
     CloseFile(f, loc);
 }
 
-void ReleaseLocksOfStation(int station)
-{
-    if (SingleUserInstallation() || station < 1) return;
-    const std::string number = std::to_string(station);
-    for (std::string_view lock : kLockFiles) {
-        const std::string file = LockFileName(lock);
-        if (!FileExists(file)) continue;
-        TrapAny([&] {
-            const int f = FreeFileNumber();
-            OpenRecordFile(file, kLockRecordLength, f);
-            FileCloser guard(f);
-            OsLock os(file, f, Loc::current());
-            std::string holder;
-            holder = schema::ReadSchema<LockRecord>(f, 1).holder;
-            if (holder == number) schema::WriteSchema(f, 1, LockRecord{"0"});
-            CloseFile(f);
-        });
-    }
-}
-
 void ShowFormsPrintingNotice(std::string_view holder, int messageRow)
 {
     if (!FormsPrinting(holder)) return;

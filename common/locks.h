@@ -130,10 +130,6 @@ HeldLock TakeOverLock(std::string_view lockName);
 // Record 1 := "0" (shared installations only), whoever holds the lock: for
 // the lock reset. Programs give their locks back through HeldLock.
 void ReleaseLock(std::string_view lockName, Loc loc = Loc::current());
-// Gives back every lock whose record holds `station`: at the start of work,
-// what a station's earlier work left held (it ended without giving them
-// back) is free again.
-void ReleaseLocksOfStation(int station);
 
 // For the runtime: gives back every lock still held (End, Ctrl-C, a chain);
 // a failure to give one back is passed over.

@@ -153,7 +153,6 @@ int main(int argc, char** argv)
                           " WAS LEFT IN USE BY WORK THAT ENDED WITHOUT EX - TAKEN OVER.");
             qx::Pause(6);
         }
-        qx::ReleaseLocksOfStation(station);
         qx::MarkTerminal(station, 1);
 
         qx::TrapAny([] { qx::Chain(":QXMSLT"); });

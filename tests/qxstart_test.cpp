@@ -161,7 +161,8 @@ TEST(QxStart, NamesASettingsLineItCannotUseWithoutItsValueAndKeepsTheDefault)
 }
 
 // A mark no live work holds (the window was closed, the program crashed) is
-// taken over, with a line saying so; what that work left locked is free.
+// taken over, with a line saying so. The locks that work left stay taken
+// for the lock reset: it may have stopped half-way through its changes.
 TEST(QxStart, TakesOverAStationLeftMarkedByWorkThatEnded)
 {
     StartInstallation s;
@@ -176,8 +177,8 @@ TEST(QxStart, TakesOverAStationLeftMarkedByWorkThatEnded)
     EXPECT_TRUE(p.screen().Contains("TERMINAL # 2 WAS LEFT IN USE BY WORK THAT ENDED WITHOUT EX - TAKEN OVER."))
         << p.Report();
     EXPECT_TRUE(s.inst.Recorded("QXMSLT"));
-    EXPECT_EQ(s.inst.ReadFile("B:ZIPLOCK"), Records({"\"0\""}, 10));
-    EXPECT_EQ(s.inst.ReadFile("B:DOCLOCK"), Records({"\"1\""}, 10)) << "another station's lock";
+    EXPECT_EQ(s.inst.ReadFile("B:ZIPLOCK"), Records({"\"2\""}, 10));
+    EXPECT_EQ(s.inst.ReadFile("B:DOCLOCK"), Records({"\"1\""}, 10));
 }
 
 // Work going on at a terminal: its mark holds against a second start and
