@@ -149,7 +149,8 @@ std::string UnpackBirthDate(std::string_view packed);
 class PatientMaster {
 public:
     explicit PatientMaster(Loc loc = Loc::current());
-    // Creates the file with `header` (a new patient-data disk).
+    // Creates the file empty but for `header` (a new patient-data disk is
+    // made by MakePatientDataDisk, newdisk.h).
     static void Create(const PmasHeader& header, Loc loc = Loc::current());
 
     PmasHeader ReadHeader(Loc loc = Loc::current()) const;
