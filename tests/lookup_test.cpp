@@ -152,6 +152,25 @@ TEST(NameSearch, DeletedAndReusedNumbersAreNoMatch)
     EXPECT_EQ(Result(jones), std::to_string(pt::PatientOfRecord(old)));
 }
 
+// Lines of a group file that name no patient of the master (past its end,
+// no number, a header ahead of the file) are passed over.
+TEST(NameSearch, LinesNamingNoPatientArePassedOver)
+{
+    Lookup l;
+    l.Add("SMITH, ONE");
+    l.data.Alphabetise();
+    const std::string good = *l.inst.ReadFile("F:S");
+    l.inst.WriteFile("F:S", qxt::FixedRecords({"\"SMITH, GHOST           01/01/70 199999\"",
+                                               "\"SMITH, NOBODY         01/01/70 1 abc \""},
+                                              41) +
+                                good);
+    pt::PmasHeader h = l.data.Header();
+    h.pmas += 5;  // records the file does not hold
+    l.data.WriteHeader(h);
+    qxt::Process p = l.Search("SMITH");
+    EXPECT_EQ(Result(p), "1");
+}
+
 TEST(NameSearch, WithoutControlTheMasterIsScanned)
 {
     Lookup l;
