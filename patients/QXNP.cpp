@@ -14,6 +14,7 @@
 #include "common/dates.h"
 #include "common/fieldedit.h"
 #include "common/money.h"
+#include "common/numfmt.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
@@ -37,6 +38,7 @@ using qx::PrintAt;
 using qx::Trim;
 using qx::UCase;
 
+constexpr std::string_view kTitle = "A d d i n g   N e w   P a t i e n t";
 constexpr int kItems = 20;
 constexpr int kFirstItemRow = 2;
 
@@ -71,6 +73,7 @@ struct State {
     pt::NewPatientEntry e;
     std::string doctorName;
     std::string headName;  // the head's name for the screen
+    bool ownHead = false;  // a family account whose head is the patient itself
     bool shown[kItems + 1] = {};
 };
 State g;
@@ -112,14 +115,14 @@ std::string Shown(int item)
     case 12: return r.otherId;
     case 13: return r.medicalRecord;
     case 14:
-        if (g.e.head == 0) return g.shown[14] ? "SELF" : "NO";
+        if (g.e.head == 0) return g.ownHead ? "SELF" : "NO";
         return std::to_string(pt::PatientOfRecord(g.e.head)) + "  " + g.headName;
     case 15: return Choice(r.printStatements, {{"Y", "YES"}, {"P", "PARTIAL"}, {"N", "NO"}});
     case 16: return r.employer;
     case 17: return Choice(r.release, {{"Y", "YES"}, {"N", "NO"}, {"M", "MODIFIED"}});
     case 18:
         if (g.e.balanceDate.empty()) return "";
-        return qx::CentsText(g.e.balance) + "  " + pt::ShownDate(g.e.balanceDate);
+        return Trim(qx::FormatUsing("-#######.##", {qx::CentsToReal(g.e.balance)})) + "  " + pt::ShownDate(g.e.balanceDate);
     case 19: return "Dr. #" + std::to_string(qx::ValInt(r.doctor)) + "  " + g.doctorName;
     case 20: return std::string(1, g.e.feeSchedule);
     }
@@ -129,21 +132,23 @@ std::string Shown(int item)
 void ShowItem(int item)
 {
     qx::PositionCursorAtAndClearLine(Row(item), 0);
-    qx::Print(Label(item) + std::string(kPrompts[item]));
+    std::string prompt(kPrompts[item]);
+    if (prompt.back() != ' ') prompt += ' ';
+    qx::Print(Label(item) + prompt);
     if (g.shown[item]) qx::PrintStored(Shown(item));
 }
 
 void ShowSpecial()
 {
-    qx::PositionCursorAtAndClearLine(1, 50);
-    if (g.e.special) qx::Print("SPECIAL PATIENT #: " + std::to_string(g.e.special));
+    qx::PositionCursorAtAndClearLine(1, 60);
+    if (g.e.special) qx::Print("SPECIAL #: " + std::to_string(g.e.special));
 }
 
 void DrawScreen()
 {
     qx::ClearScreen();
-    PrintAt(0, 21, "A d d i n g   N e w   P a t i e n t");
-    PrintAt(1, 21, "------------------------------------");
+    PrintAt(0, 21, kTitle);
+    PrintAt(1, 21, std::string(kTitle.size(), '-'));
     ShowSpecial();
     for (int i = 1; i <= kItems; ++i) ShowItem(i);
 }
@@ -320,12 +325,14 @@ ItemResult EnterItem(int item, bool first)
             const std::string t = UCase(Trim(Ask(item, 1).text));
             if (t.empty() || t == "N") {
                 g.e.head = 0;
-                g.shown[14] = false;
+                g.ownHead = false;
+                g.shown[14] = true;
                 ShowItem(14);
                 return ItemResult::kDone;
             }
             if (t != "Y") continue;
             AskHead();
+            g.ownHead = g.e.head == 0;
             g.shown[14] = true;
             ShowItem(14);
             ShowItem(15);
@@ -426,7 +433,6 @@ void FreshEntry()
 void ShowAll()
 {
     for (bool& s : g.shown) s = true;
-    g.shown[14] = g.e.head != 0;
     qx::doctors::Address d;
     qx::PositionCursorAtAndClearLine(pt::kEntryMessageRow, 0);
     if (qx::doctors::LookUpDoctor(qx::ValInt(g.e.record.doctor), d)) g.doctorName = d.name;
@@ -559,7 +565,7 @@ void Run()
         }
     }
     qx::ClearScreen();
-    PrintAt(0, 21, "A d d i n g   N e w   P a t i e n t");
+    PrintAt(0, 21, kTitle);
     PrintAt(0, 65, "UPD-3.4:10/23  ");
     qx::Flush();
     qx::Pause(2);

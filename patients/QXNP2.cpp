@@ -102,9 +102,9 @@ void DrawScreen()
 {
     qx::ClearScreen();
     PrintAt(0, 21, "A d d i n g   N e w   P a t i e n t");
-    qx::PositionCursorAt(1, 21);
+    qx::PositionCursorAt(1, 5);
     qx::PrintStored(Trim(g.e.record.name));
-    if (g.e.special) PrintAt(1, 50, "SPECIAL PATIENT #: " + std::to_string(g.e.special));
+    if (g.e.special) PrintAt(1, 60, "SPECIAL #: " + std::to_string(g.e.special));
     PrintAt(2, 0, "INSURED #1");
     PrintAt(2, 40, "INSURED #2");
     for (int i = 1; i <= kItems; ++i) ShowItem(i);
