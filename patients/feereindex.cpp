@@ -10,9 +10,11 @@
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
+#include "common/schema.h"
 #include "common/screen.h"
 #include "common/strings.h"
 #include "patients/files.h"
+#include "patients/ledger.h"
 #include "patients/master.h"
 #include "reflists/codeindex.h"
 
@@ -61,6 +63,16 @@ struct Group {
     long copy = 0;           // record of the kept copy, 0 while none
 };
 
+// A journal record, "l".
+struct JournalNumber {
+    long Value = 0;
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        return std::tuple{schema::L(r.Value)};
+    }
+};
+
 // The journal: the copies' first record (0 when not fixed yet) and the
 // boundary of each group. A boundary that cannot be read moves every charge
 // of the code, as a log without boundaries would.
@@ -71,10 +83,10 @@ long ReadJournal(std::vector<Group>& groups)
     if (!FileExists(name)) return 0;
     ScopedRecordFile f(name, kJournalRecordLength);
     const long n = RecordCount(f.no());
-    if (n >= 1) TrapAny([&] { ReadRecord(f.no(), 1, "l", {base}); });
+    if (n >= 1) TrapAny([&] { base = schema::ReadSchema<JournalNumber>(f.no(), 1).Value; });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         long b = 0;
-        if (static_cast<long>(g) + 2 <= n && !TrapAny([&] { ReadRecord(f.no(), static_cast<long>(g) + 2, "l", {b}); }) &&
+        if (static_cast<long>(g) + 2 <= n && !TrapAny([&] { b = schema::ReadSchema<JournalNumber>(f.no(), static_cast<long>(g) + 2).Value; }) &&
             b > 0)
             groups[g].boundary = b;
     }
@@ -84,7 +96,7 @@ long ReadJournal(std::vector<Group>& groups)
 void WriteJournalBase(long base)
 {
     ScopedRecordFile f(JournalFile(), kJournalRecordLength);
-    WriteRecord(f.no(), 1, "l", {base});
+    schema::WriteSchema(f.no(), 1, JournalNumber{base});
     f.Close();
 }
 
@@ -152,7 +164,8 @@ Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage
     constexpr std::size_t kChunk = 1 << 16;
     ScopedRecordFile charges(patients::TransactionFile(patients::kTransrec), patients::kTransrecLength);
     const long count = RecordCount(charges.no());
-    std::string raw, date, buffer;
+    std::string raw, buffer;
+    patients::ChargeItem charge;
     buffer.reserve(kChunk + patients::kTransrecLength);
     for (long c = 1; c <= count; ++c) {
         if (c % kProgressEvery == 0 || c == count) {
@@ -163,12 +176,11 @@ Pass RewriteCharges(long nextFree, std::vector<Group>& groups, long next, Damage
         if (c < nextFree) {
             int commas = 0;
             for (char ch : raw) commas += ch == ',';
-            int proc = 0;
             std::size_t begin = 0, end = 0;
             if (commas < kChargeCommas || !ProcedureField(raw, begin, end) ||
-                TrapAny([&] { DecodeFields(raw, "si", {date, proc}); })) {
+                TrapAny([&] { schema::DecodeSchema(raw, charge); })) {
                 damage.Note(c);
-            } else if (auto it = byRecord.find(proc); it != byRecord.end()) {
+            } else if (auto it = byRecord.find(charge.procedure); it != byRecord.end()) {
                 for (std::size_t g : it->second) {
                     if (groups[g].boundary <= c) continue;
                     if (groups[g].copy == 0) {
@@ -223,8 +235,8 @@ void NoteChange(const std::vector<LogRecord>& group)
         else
             OpenRecordFile(name, kJournalRecordLength, f);
         FileCloser closer(f);
-        if (fresh) WriteRecord(f, 1, "l", {0});
-        WriteRecord(f, groupsBefore + 2, "l", {NextFreeCharge()});
+        if (fresh) schema::WriteSchema(f, 1, JournalNumber{0});
+        schema::WriteSchema(f, groupsBefore + 2, JournalNumber{NextFreeCharge()});
         CloseFile(f);
     }
     AppendChangeLog(group);

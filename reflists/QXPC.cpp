@@ -250,7 +250,7 @@ void PrintList()
 
 struct Entry {
     pc::ProcedureCode code;           // code, description, type of service
-    std::vector<long long> charges;   // one per existing list
+    std::vector<std::int64_t> charges;  // one per existing list
 };
 
 constexpr int kCodeRow = 5, kServiceRow = 7, kDescriptionRow = 9, kFirstChargeRow = 11;

@@ -21,9 +21,19 @@ namespace qx::proccodes {
 
 namespace {
 
-constexpr std::string_view kRecordTypes = "ssrs";
-constexpr std::string_view kDeletedTypes = "ccic";
-constexpr std::string_view kLogTypes = "iissrs";
+// A deleted list record, "ccic": *, *, 0 and an empty literal.
+struct DeletedCode {
+    std::string Code = "*", Description = "*";
+    int Charge = 0;
+    std::string TypeOfService;
+
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{C(r.Code), C(r.Description), I(r.Charge), C(r.TypeOfService)};
+    }
+};
 constexpr int kMessageRow = 24;
 
 // Shows a refusal on the message line for `rounds`, then clears it.
@@ -105,26 +115,19 @@ bool ReadCode(int fileNo, long rec, ProcedureCode& out, Loc loc)
 {
     out = ProcedureCode{};
     if (rec > RecordCount(fileNo, loc)) return false;
-    double charge = 0;
     ProcedureCode c;
-    const auto err =
-        TrapAny([&] { ReadRecord(fileNo, rec, kRecordTypes, {c.Code, c.Description, charge, c.TypeOfService}, loc); });
-    if (!err) {
-        c.Charge = CentsFromReal(charge);
-        out = std::move(c);
-    }
+    if (!TrapAny([&] { schema::ReadSchema(fileNo, rec, c, loc); })) out = std::move(c);
     return true;
 }
 
 void WriteCode(int fileNo, long rec, const ProcedureCode& code, Loc loc)
 {
-    WriteRecord(fileNo, rec, kRecordTypes,
-                {code.Code, code.Description, CentsToReal(code.Charge), code.TypeOfService}, loc);
+    schema::WriteSchema(fileNo, rec, code, loc);
 }
 
 void WriteDeleted(int fileNo, long rec, Loc loc)
 {
-    WriteRecord(fileNo, rec, kDeletedTypes, {"*", "*", 0, ""}, loc);
+    schema::WriteSchema(fileNo, rec, DeletedCode{}, loc);
 }
 
 long ListRecordCount(const FeeList& list)
@@ -156,7 +159,7 @@ long NextRecordNumber(const std::vector<const FeeList*>& lists)
     return n + 1;
 }
 
-bool ParseCharge(std::string_view text, long long& cents)
+bool ParseCharge(std::string_view text, std::int64_t& cents)
 {
     if (Trim(text).empty()) {
         cents = 0;
@@ -169,7 +172,7 @@ bool ParseCharge(std::string_view text, long long& cents)
     return true;
 }
 
-std::string ChargeText(long long cents)
+std::string ChargeText(std::int64_t cents)
 {
     const bool negative = cents < 0;
     const long long a = negative ? -cents : cents;
@@ -225,14 +228,14 @@ std::string EnterTypeOfService(std::string_view old, int row, int col)
                           "SORRY, ONLY 2 CHARACTERS ALLOWED - ", row, col);
 }
 
-long long EnterCharge(long long old, int row, int col)
+std::int64_t EnterCharge(std::int64_t old, int row, int col)
 {
     for (;;) {
         PositionCursorAtAndClearLine(row, col);
         FieldAnswer a = EnterField("Enter charge: ", 0);
         const std::string t = Trim(a.text);
         if (UCase(t) == "S") return old;
-        long long cents = 0;
+        std::int64_t cents = 0;
         if (!a.PickList() && ParseCharge(t, cents)) return cents;
     }
 }
@@ -282,12 +285,7 @@ std::vector<LogRecord> ReadChangeLog()
     const long n = RecordCount(f.no());
     out.reserve(static_cast<std::size_t>(n));
     for (long k = 1; k <= n; ++k) {
-        LogRecord r;
-        double charge = 0;
-        ReadRecord(f.no(), k, kLogTypes,
-                   {r.List, r.Record, r.Old.Code, r.Old.Description, charge, r.Old.TypeOfService});
-        r.Old.Charge = CentsFromReal(charge);
-        out.push_back(std::move(r));
+        out.push_back(schema::ReadSchema<LogRecord>(f.no(), k));
     }
     return out;
 }
@@ -302,10 +300,7 @@ void AppendChangeLog(const std::vector<LogRecord>& group)
         CreateRecordFile(name, kChangeLogRecordLength, f);
     FileCloser closer(f);
     long k = RecordCount(f);
-    for (const LogRecord& r : group)
-        WriteRecord(f, ++k, kLogTypes,
-                    {r.List, r.Record, r.Old.Code, r.Old.Description, CentsToReal(r.Old.Charge),
-                     r.Old.TypeOfService});
+    for (const LogRecord& r : group) schema::WriteSchema(f, ++k, r);
     CloseFile(f);
 }
 
@@ -407,7 +402,7 @@ void WorkList::Save() const
     CreateRecordFile(FileName(), kWorkListRecordLength, f);
     FileCloser closer(f);
     long k = 0;
-    for (const WorkEntry& e : entries_) WriteRecord(f, ++k, "si", {e.Key, e.Record});
+    for (const WorkEntry& e : entries_) schema::WriteSchema(f, ++k, e);
     CloseFile(f);
 }
 

@@ -15,12 +15,15 @@
 // The routines here open their own file numbers (FreeFileNumber) for the
 // length of one call.
 #pragma once
+#include <cstdint>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/schema.h"
 
 namespace qx::proccodes {
 
@@ -52,12 +55,19 @@ std::vector<const FeeList*> ExistingFeeLists();
 // "STANDARD" for the standard list, otherwise its code.
 std::string InsuranceTypeName(const FeeList& list);
 
+// A list record, "ssrs".
 struct ProcedureCode {
     std::string Code;
     std::string Description;
-    long long Charge = 0;  // cents
+    std::int64_t Charge = 0;  // cents
     std::string TypeOfService;
 
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{S(r.Code), S(r.Description), Cents(r.Charge), S(r.TypeOfService)};
+    }
     bool Deleted() const { return Code == "*"; }
     bool IsCopy() const { return Code.find('~') != std::string::npos; }
     // A code a user may see, choose, change or delete.
@@ -85,9 +95,9 @@ long NextRecordNumber(const std::vector<const FeeList*>& lists);
 // A typed charge: a number that fits "#####.##" once rounded to cents (the
 // money rule of common/money.h); an empty answer is 0. False for anything
 // else.
-bool ParseCharge(std::string_view text, long long& cents);
+bool ParseCharge(std::string_view text, std::int64_t& cents);
 // Cents in the form of the mask "#####.##".
-std::string ChargeText(long long cents);
+std::string ChargeText(std::int64_t cents);
 
 // ---------------------------------------------------------------------------
 // The shared entry routines (the list program and charge entry). Each asks at
@@ -103,7 +113,7 @@ std::string EnterDescription(std::string_view old, int row, int col);
 // "Enter type of service: " (2 characters).
 std::string EnterTypeOfService(std::string_view old, int row, int col);
 // "Enter charge: ": asked again until the answer is a charge (ParseCharge).
-long long EnterCharge(long long old, int row, int col);
+std::int64_t EnterCharge(std::int64_t old, int row, int col);
 
 // The index number an answer names: "I" followed by digits (up to 5 read), or
 // 1 to 4 digits alone; nullopt when the answer is a code.
@@ -123,10 +133,19 @@ void ShowNoSuchIndex(int number);
 inline constexpr std::string_view kChangeLogName = ":CHRVS";
 inline constexpr int kChangeLogRecordLength = 70;
 
+// A log record, "iissrs".
 struct LogRecord {
     int List = 0;     // list number 1..5
     int Record = 0;   // the code's record number
     ProcedureCode Old;
+
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{I(r.List),        I(r.Record),          S(r.Old.Code),
+                          S(r.Old.Description), Cents(r.Old.Charge), S(r.Old.TypeOfService)};
+    }
 };
 
 std::string ChangeLogFile();
@@ -156,9 +175,17 @@ void DeleteChangeLog();
 inline constexpr std::string_view kWorkListName = ":TRVS1";
 inline constexpr int kWorkListRecordLength = 20;
 
+// A work-list record, "si".
 struct WorkEntry {
     std::string Key;  // 8 characters
     int Record = 0;
+
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{S(r.Key), I(r.Record)};
+    }
 };
 
 class WorkList {

@@ -2,6 +2,7 @@
 // that name an index number, the kept copy's code and the shape of a log.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ TEST(ProcedureCodes, TypedChargesBecomeCentsWhenTheyFitTheMask)
 {
     struct Case {
         std::string typed;
-        std::optional<long long> cents;
+        std::optional<std::int64_t> cents;
     };
     const std::vector<Case> cases = {
         {"12.345678", 1235}, {"45", 4500},       {"45.5", 4550},     {" 0.285 ", 29},  {"1.005", 101},
@@ -26,7 +27,7 @@ TEST(ProcedureCodes, TypedChargesBecomeCentsWhenTheyFitTheMask)
         {".", std::nullopt},   {"$5", std::nullopt},
     };
     for (const Case& c : cases) {
-        long long cents = -1;
+        std::int64_t cents = -1;
         const bool ok = pc::ParseCharge(c.typed, cents);
         EXPECT_EQ(ok, c.cents.has_value()) << c.typed;
         if (ok && c.cents) {
