@@ -38,17 +38,14 @@ BillingQueue::BillingQueue(Loc loc) : file_(Opened(BillingFile(), kBillingLength
 {
     end_ = RecordCount(file_.no(), loc);
     queued_.reserve(static_cast<std::size_t>(end_) * 2 + 16);
-    for (long k = 1; k <= end_; ++k) {
-        double v = 0;
-        ReadRecord(file_.no(), k, "r", {v}, loc);
-        if (const long r = RecordNumber(v)) queued_.insert(r);
-    }
+    for (long k = 1; k <= end_; ++k)
+        if (const long r = RecordNumber(schema::ReadSchema<QueueEntry>(file_.no(), k, loc).record)) queued_.insert(r);
 }
 
 bool BillingQueue::Add(long record, Loc loc)
 {
     if (record <= 0 || Contains(record)) return false;
-    WriteRecord(file_.no(), end_ + 1, "r", {static_cast<double>(record)}, loc);
+    schema::WriteSchema(file_.no(), end_ + 1, QueueEntry{static_cast<double>(record)}, loc);
     ++end_;
     queued_.insert(record);
     return true;
@@ -62,9 +59,9 @@ long MergeClaimQueue(std::string_view id, const std::function<void(long)>& shown
     {
         BillingQueue queue(loc);
         ScopedRecordFile in(name, 0, loc);
-        double v = 0;
-        while (TrapFile(in.no(), [&] { ReadFields(in.no(), "r", {v}, loc); })) {
-            const long record = RecordNumber(v);
+        QueueEntry e;
+        while (TrapFile(in.no(), [&] { schema::ReadSchemaFields(in.no(), e, loc); })) {
+            const long record = RecordNumber(e.record);
             if (!queue.Add(record, loc)) continue;
             ++added;
             if (shown) shown(record);

@@ -14,15 +14,25 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 #include "common/errors.h"
 #include "common/recfile.h"
+#include "common/schema.h"
 
 namespace qx::billing {
 
 inline constexpr std::string_view kBillingQueue = ":BILLING";
 inline constexpr int kBillingLength = 10;
+
+// A record of ":BILLING", and a line of a claim type's queue: the ":PMAS"
+// record number of a queued patient.
+struct QueueEntry {
+    double record = 0;
+    template <class Self>
+    static auto Fields(Self& r) { return std::tuple{schema::R(r.record)}; }
+};
 
 // PatientFileDrive + ":BILLING".
 std::string BillingFile();

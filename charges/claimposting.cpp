@@ -53,6 +53,13 @@ struct PrintedClaim {
     }
 };
 
+// A line of ":INSCODES": an insurance code billed on paper.
+struct CodeLine {
+    std::string code;
+    template <class Self>
+    static auto Fields(Self& r) { return std::tuple{schema::S(r.code)}; }
+};
+
 // The progress mark, one record.
 struct ProgressMark {
     double line = 0;     // the line under way (from 1); past the last: all applied
@@ -199,7 +206,7 @@ private:
 
     void WriteCode(const std::string& code)
     {
-        WriteRecord(codesFile_->no(), ++codes_, "s", {Left(code, kCodeLength - 2)});
+        schema::WriteSchema(codesFile_->no(), ++codes_, CodeLine{Left(code, kCodeLength - 2)});
     }
 
     // The codes as written, one a line, and the ^Z after the last; nothing
