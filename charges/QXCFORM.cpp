@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "charges/claimformat.h"
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/dates.h"
@@ -92,13 +93,7 @@ std::string AskText(std::string_view prompt)
     }
 }
 
-bool AskYes(std::string_view prompt)
-{
-    for (;;) {
-        const std::string a = UCase(Trim(InputLine(prompt)));
-        if (a == "Y" || a == "N") return a == "Y";
-    }
-}
+bool AskYes(std::string_view prompt) { return AskYesOrNoLine(prompt); }
 
 // A whole number of at most five digits, with an optional minus sign.
 std::optional<int> Number(std::string_view s)

@@ -8,6 +8,7 @@
 #include "common/authcodes.h"
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/dialogue.h"
 #include "common/keys.h"
 #include "common/numfmt.h"
 #include "common/recfile.h"
@@ -81,7 +82,6 @@ void StartLedgerViewer()
 // A character of the PC set: ASCII from the blank, and codes 128-255.
 bool Printable(int key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 255); }
 
-bool AnsiTerminal() { return Block().CursorLeadIn == "ANSI"; }
 
 // Set while a stored field is asked with its place kept by the terminal
 // (ESC "[s"). A program started on a function key that switches to the
@@ -190,13 +190,7 @@ void BackTo(const FieldPlace& p)
     SetPos(p.pos);
 }
 
-void ShowMessage(std::string_view text)
-{
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print(text);
-    Pause(3);
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-}
+void ShowMessage(std::string_view text) { ShowOnMessageLine(text, 3, kMessageRow, 1); }
 
 void ShowQuoteMessage() { ShowMessage("DO NOT USE QUOTATION MARKS - "); }
 

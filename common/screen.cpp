@@ -10,6 +10,8 @@
 
 namespace qx {
 
+bool AnsiTerminal() { return Block().CursorLeadIn == "ANSI"; }
+
 namespace {
 
 constexpr int kLastClearedRow = 22;
@@ -45,7 +47,7 @@ void PositionCursor()
     ShadowCursorTo(Cursor().row, Cursor().col);
     // The line position follows the cursor (TAB after an address), not the
     // bytes of the address: the terminal's column counts from 1.
-    SetPos(b.CursorLeadIn == "ANSI" ? Cursor().col + b.ColumnOffset : Cursor().col + 1);
+    SetPos(AnsiTerminal() ? Cursor().col + b.ColumnOffset : Cursor().col + 1);
 }
 
 void PositionCursorAt(int row, int col)

@@ -8,6 +8,9 @@
 
 namespace qx {
 
+// True when the block's terminal is the ANSI one (CursorLeadIn "ANSI").
+bool AnsiTerminal();
+
 // The program's current row and column (as the program counts them).
 struct ScreenPos {
     int row = 0;

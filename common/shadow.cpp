@@ -74,7 +74,7 @@ enum class St { kGround, kEsc, kCsi, kOsc, kOscEsc };
 St g_state = St::kGround;
 std::string g_params;
 
-bool Ansi() { return Block().CursorLeadIn == "ANSI"; }
+bool Ansi() { return AnsiTerminal(); }
 
 std::vector<int> Params(const std::string& s)
 {

@@ -96,11 +96,11 @@ std::string UCase(std::string_view s)
     return r;
 }
 
-std::string Trim(std::string_view s)
+std::string Trim(std::string_view s, std::string_view blanks)
 {
-    std::size_t a = s.find_first_not_of(' ');
+    std::size_t a = s.find_first_not_of(blanks);
     if (a == std::string_view::npos) return {};
-    std::size_t b = s.find_last_not_of(' ');
+    std::size_t b = s.find_last_not_of(blanks);
     return std::string(s.substr(a, b - a + 1));
 }
 

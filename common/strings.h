@@ -46,7 +46,8 @@ std::string Left(std::string_view s, long n);
 std::string Right(std::string_view s, long n);
 std::string Chr(int code);
 std::string UCase(std::string_view s);
-std::string Trim(std::string_view s);  // blanks at both ends removed
+// The characters of `blanks` removed at both ends (blanks only by default).
+std::string Trim(std::string_view s, std::string_view blanks = " ");
 
 // STR$: the number in its file text form (no blank before a positive value).
 std::string Str(long long v);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
@@ -301,7 +302,7 @@ void Add()
     ShowDoctor(d);
     for (int i = 0; i < dr::kFieldCount; ++i) EnterIdentityField(d, i, false);
     PositionCursorAtAndClearLine(kLetterRow, kLabelColumn);
-    if (UCase(Trim(EnterFieldWithHelp("Should Permanent Record Be Made? ", 1))) != "Y") return;
+    if (!Confirm("Should Permanent Record Be Made? ")) return;
     if (Record(d) == Outcome::kAgain) ChangeScreen(d);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
@@ -238,8 +239,7 @@ void Program::Add()
         PositionCursorAt(14, 10);
         PrintStored(name + "    " + instructions);
         PositionCursorAt(16, 10);
-        const std::string yn = UCase(Trim(EnterField("Is this correct?", 1).text));
-        if (yn != "Y") continue;
+        if (!IsYes(EnterField("Is this correct?", 1).text)) continue;
         PositionCursorAt(18, 10);
         Print("MAKING A PERMANENT RECORD -- ");
         {
@@ -280,7 +280,7 @@ void Program::Delete()
         PositionCursorAt(8, 10);
         PrintStored(Line(d));
         PositionCursorAt(10, 10);
-        if (UCase(Trim(EnterField("Is this the one you wish to DELETE? ", 1).text)) != "Y") continue;
+        if (!IsYes(EnterField("Is this the one you wish to DELETE? ", 1).text)) continue;
         PositionCursorAt(12, 10);
         Print("I'M DELETING THIS DRUG NOW --       ");
         FileGate gate;
@@ -336,7 +336,7 @@ void Program::Labels()
         NewLine();
         PrintStored(Line(*drug));
         NewLine();
-        if (UCase(Trim(EnterField("Is this the correct drug? ", 1).text)) != "Y") drug = nullptr;
+        if (!IsYes(EnterField("Is this the correct drug? ", 1).text)) drug = nullptr;
     }
     long rows = 0;
     for (;;) {

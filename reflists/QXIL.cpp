@@ -4,6 +4,7 @@
 // "INSLOCK" held.
 #include <string>
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
@@ -201,7 +202,7 @@ bool Program::Edit(InsuranceCompany& c, int self, bool change)
             if (payor == kPickListAnswer) continue;
             if (ClaimsServiceConfigured()) {
                 PositionCursorAtAndClearLine(14, 5);
-                approved = UCase(Trim(EnterFieldWithHelp("Is this carrier approved for TELVANE?", 1))) == "Y";
+                approved = Confirm("Is this carrier approved for TELVANE?");
             }
             // An approved company's identifier has 13 characters, the kept
             // approval of a change without the claims service too.
@@ -221,12 +222,8 @@ bool Program::Edit(InsuranceCompany& c, int self, bool change)
         PrintStored(c.Zip.empty() ? std::string("-- MISSING ZIP CODE --") : InsuranceCityLine(c.Zip));
         PositionCursorAt(19, 10);
         PrintStored(approved ? Mid(payor, 1, 5) + " " + Mid(payor, 6, 4) + " " + Mid(payor, 10, 4) : payor);
-        for (;;) {
-            PositionCursorAtAndClearLine(21, 10);
-            const std::string yn = UCase(Trim(EnterFieldWithHelp("Is this correct?", 1)));
-            if (yn == "Y") return true;
-            if (yn == "N") break;
-        }
+        PositionCursorAt(21, 10);
+        if (AskYesOrNoField("Is this correct?")) return true;
     }
 }
 
@@ -296,9 +293,7 @@ void Program::ChangeOrDelete(Purpose why)
             if (Trim(EnterFieldWithHelp("Press RETURN when ready:", 8)) != "OVERRIDE") continue;
         }
         PositionCursorAtAndClearLine(14, 10);
-        if (UCase(Trim(EnterFieldWithHelp(change ? "Is this the one you wish to CHANGE? "
-                                                 : "Is this the one you wish to DELETE? ",
-                                          1))) != "Y")
+        if (!Confirm(change ? "Is this the one you wish to CHANGE? " : "Is this the one you wish to DELETE? "))
             continue;
         if (change) {
             const InsuranceCompany old = c;

@@ -1,6 +1,7 @@
 // Insurance companies: records, lookups and the recording of a new company.
 #include "reflists/insurance.h"
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/drives.h"
@@ -173,7 +174,7 @@ InsuranceName RecordNewInsuranceCompany(std::string_view code, int firstRow)
         bool approved = false;
         if (ClaimsServiceConfigured()) {
             StartLine();
-            approved = UCase(Trim(EnterFieldWithHelp("Is this carrier approved for TELVANE? ", 1))) == "Y";
+            approved = Confirm("Is this carrier approved for TELVANE? ");
         }
         for (;;) {
             c.PayorId = AskText("Enter PAYOR ID: ", kPayorIdWidth);
@@ -189,7 +190,7 @@ InsuranceName RecordNewInsuranceCompany(std::string_view code, int firstRow)
             PrintStored(line);
             NewLine();
         }
-        if (UCase(Trim(EnterFieldWithHelp("Is this correct? ", 1))) != "Y") continue;
+        if (!Confirm("Is this correct? ")) continue;
 
         HeldLock held = AcquireLock(kInsuranceLock, kInsuranceGroup);
         if (!held) return {};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
@@ -199,12 +200,11 @@ bool Program::EditRecord(CodeRecord& r, int self)
         PositionCursorAt(11, 10);
         PrintStored(code + "    " + Left(text + std::string(static_cast<std::size_t>(row_.TextWidth), ' '),
                                    row_.TextWidth));
-        for (;;) {
-            PositionCursorAtAndClearLine(13, 10);
-            const std::string yn = UCase(Answer("Is this correct?", 1));
-            if (yn == "Y") return true;
-            if (yn == "N") break;
-        }
+        if (AskYesOrNo([&] {
+                PositionCursorAtAndClearLine(13, 10);
+                return Answer("Is this correct?", 1);
+            }))
+            return true;
     }
 }
 
@@ -266,9 +266,9 @@ void Program::ChangeOrDelete(Purpose why)
         PositionCursorAt(6, 10);
         PrintStored(r.Code + "    " + r.Text);
         PositionCursorAt(8, 10);
-        if (UCase(Answer(change ? "Is this the one you wish to CHANGE? "
-                                : "Is this the one you wish to DELETE? ",
-                         1)) != "Y")
+        if (!IsYes(Answer(change ? "Is this the one you wish to CHANGE? "
+                                 : "Is this the one you wish to DELETE? ",
+                          1)))
             continue;
         if (change) {
             if (!EditRecord(r, n)) continue;

@@ -2,6 +2,7 @@
 // a new zip, and the append under "ZIPLOCK".
 #include "reflists/zipcodes.h"
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/fieldedit.h"
@@ -179,7 +180,7 @@ ZipResult RecordNewZipCode(std::string_view zip, const ZipDialogue& how, Loc loc
     for (;;) {
         StartLine();
         PrintLine(line);
-        if (EnterFieldWithHelp("Is this the CORRECT City, State & Zip? ", 1) != "Y") return none;
+        if (!Confirm("Is this the CORRECT City, State & Zip? ")) return none;
         std::string choice = "B";
         if (!permanentOnly) {
             StartLine();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dialogue.h"
 #include "common/codepage.h"
 #include "common/console.h"
 #include "common/errors.h"
@@ -256,12 +257,7 @@ void PickList::ShowPage()
     qx::Flush();
 }
 
-void PickList::WaitForReturn()
-{
-    qx::Flush();
-    while (qx::ReadPickListKey() != kEnter) {
-    }
-}
+void PickList::WaitForReturn() { qx::WaitForReturn(); }
 
 void PickList::AskPhrase()
 {
@@ -467,7 +463,6 @@ int main(int argc, char** argv)
         At(12, 28);
         qx::Print("Press RETURN to continue");
         qx::Flush();
-        while (qx::ReadPickListKey() != kEnter) {
-        }
+        qx::WaitForReturn();
     });
 }

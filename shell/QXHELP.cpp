@@ -101,7 +101,7 @@ bool EditLines(std::vector<std::string>& lines)
         }
         if (k.extended) {
             switch (k.code) {
-            case qx::kKeyBreak: qx::End();
+            case qx::kKeyBreak: qx::EndOnBreak();
             case qx::kKeyUp: if (cur > 0) --cur; break;
             case qx::kKeyDown:
                 if (cur + 1 < lines.size())
@@ -201,7 +201,7 @@ void ShowHelp(const std::string& programCode, const std::string& helpKey)
         qx::KeyEvent k = qx::ReadKeyEvent();
         if (k.extended) {
             switch (k.code) {
-            case qx::kKeyBreak: qx::End();
+            case qx::kKeyBreak: qx::EndOnBreak();
             case qx::kKeyHome: top = 0; break;
             case qx::kKeyPgUp: top = top >= kPageLines ? top - kPageLines : 0; break;
             case qx::kKeyPgDn: if (top + kPageLines < lines.size()) top += kPageLines; break;

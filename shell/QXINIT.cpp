@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/numfmt.h"
@@ -70,15 +71,7 @@ bool ParseNumber(const std::string& s, double& v)
 // `value`.
 void AskInt(std::string_view prompt, int& value, int lo, int hi)
 {
-    for (;;) {
-        std::string a = Ask(prompt);
-        if (a.empty()) return;
-        long v = 0;
-        if (ParseInt(a, v) && v >= lo && v <= hi) {
-            value = static_cast<int>(v);
-            return;
-        }
-    }
+    value = static_cast<int>(AskInteger(prompt, lo, hi, value));
 }
 
 // Y gives 1, N gives 0, empty keeps `flag`; anything else asks again.
@@ -191,7 +184,7 @@ void ReadSequence(std::string_view name, std::string& seq, std::size_t maxLen = 
             }
             break;
         }
-        if (b == 3) End();
+        if (b == 3) EndOnBreak();
         if (b == 8 || b == 127) {
             if (!keys.empty()) {
                 keys.pop_back();

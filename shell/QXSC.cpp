@@ -37,7 +37,7 @@ std::string CurrentDirectory()
 
 // True when SYSPAR names an ANSI terminal (no SYSPAR, or one that cannot be
 // read: false).
-static bool AnsiTerminal()
+static bool SysparNamesAnsiTerminal()
 {
     qx::SysParams p;
     int read = 0;
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     return qx::Main(argc, argv, "QXSC", [] {
         const std::string home = CurrentDirectory();
         qx::BeginDosDirectories(home);
-        if (AnsiTerminal()) {
+        if (SysparNamesAnsiTerminal()) {
             qx::UseAlternateScreen();
             qx::Print("\x1b[H\x1b[2J");
         } else {

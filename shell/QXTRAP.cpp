@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/dialogue.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/files.h"
@@ -119,15 +120,6 @@ void Show(bool addressed, int row, std::string_view text, bool prompt = false)
     }
 }
 
-// Waits for RETURN; the key that ends a program ends the report.
-void WaitForReturn()
-{
-    for (;;) {
-        const qx::KeyEvent k = qx::ReadKeyEvent();
-        if (k.extended && k.code == qx::kKeyBreak) qx::End(kEndedExit);
-        if (!k.extended && k.code == 13) return;
-    }
-}
 
 bool SameName(std::string_view a, std::string_view b) { return qx::UCase(a) == qx::UCase(b); }
 
@@ -199,14 +191,14 @@ int main(int argc, char** argv)
             Show(filled, 14, "The selection list itself cannot run: the work on this terminal ends.");
         Show(filled, 16,
              goBack ? "Press RETURN to go back to the selection list: " : "Press RETURN to end: ", true);
-        WaitForReturn();
+        qx::WaitForReturn();
         if (!goBack) EndTheWork();
         qx::TrapAny([] { qx::Chain(":QXMSLT"); });
         // Only a failed chain comes back here.
         qx::PositionCursorAtAndClearLine(16, 0);
         qx::PositionCursorAt(16, 10);
         qx::Print("The selection list QXMSLT is not installed. Press RETURN to end: ");
-        WaitForReturn();
+        qx::WaitForReturn();
         EndTheWork();
     });
 }

@@ -18,13 +18,7 @@ namespace qx {
 
 namespace {
 
-std::string TrimBlanks(std::string_view s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return std::string(s.substr(a, b - a));
-}
+std::string TrimBlanks(std::string_view s) { return Trim(s, " \t\r"); }
 
 InstallationSettings Defaults()
 {
