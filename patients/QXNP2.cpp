@@ -199,12 +199,9 @@ bool EnterOnce(int item)
     }
     case 2: p.address = Ask(who + "Address: ", 25).text; return true;
     case 3: {
-        const pt::ZipAnswer z = pt::AskZip(who + "Zip Code: ", true);
-        if (!z.given) return true;
-        if (!z.zip.Found()) {
-            p.zip.clear();
-            p.cityLine.clear();
-        } else {
+        // As the patient's zip: empty or "LIST" opens the pick list.
+        const pt::ZipAnswer z = pt::AskZip(who + "Zip Code: ");
+        if (z.given) {
             p.zip = z.zip.ZipLink;
             p.cityLine = z.zip.CityLine;
         }
