@@ -188,7 +188,7 @@ bool Program::EditRecord(CodeRecord& r, int self)
             FieldAnswer a = EnterOpenField(row_.TextPrompt, row_.TextWidth);
             if (RefuseQuotes(a.text)) continue;
             text = a.text;
-            if ((text == "S" || text == "s") && self != 0) text = r.Text;
+            if ((text == "S" || text == "s") && !r.Text.empty()) text = r.Text;
             if (text.size() > static_cast<std::size_t>(row_.TextWidth)) {
                 if (!row_.TextTooLong.empty()) Message(row_.TextTooLong, 3);
                 continue;
