@@ -25,11 +25,11 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
+#include "reflists/codeindex.h"
 
 namespace {
 
 constexpr int kDataFile = 1;
-constexpr int kIndexFile = 2;
 constexpr int kTopRow = 7;      // window rows 7..16
 constexpr int kLines = 10;
 constexpr int kLeftCol = 13;    // window columns 13..66
@@ -49,21 +49,17 @@ constexpr int kHome = 10071;
 constexpr int kEnd = 10079;
 
 
+// The lists and their titles; their files and record lengths are the index
+// library's (FindCodeList).
 struct List {
     std::string_view code;
     std::string_view title;
-    std::string_view index;
-    std::string_view data;
-    int length;
+    const qx::CodeList* files() const { return qx::FindCodeList(code); }
 };
 
 constexpr List kLists[] = {
-    {"PC", " PROCEDURE CODES ", ":RVSINDX", ":RVS", 60},
-    {"IC", " DIAGNOSIS CODES ", ":ICDINDX", ":ICD", 42},
-    {"PV", " PROVIDERS ", ":PRVINDX", ":PROVIDER", 65},
-    {"IL", " INSURANCE COMPANIES ", ":INSINDX", ":INSURE", 80},
-    {"ZC", " ZIP CODES ", ":ZIPINDX", ":ZIP", 30},
-    {"DL", " DRUGS ", ":DRGINDX", ":DRUGS", 40},
+    {"PC", " PROCEDURE CODES "}, {"IC", " DIAGNOSIS CODES "}, {"PV", " PROVIDERS "},
+    {"IL", " INSURANCE COMPANIES "}, {"ZC", " ZIP CODES "}, {"DL", " DRUGS "},
 };
 
 struct Tail {
@@ -87,7 +83,7 @@ bool ParseTail(const std::string& tail, Tail& t)
 {
     if (tail.size() < 2) return false;
     for (const List& l : kLists)
-        if (tail.compare(0, 2, l.code) == 0) t.list = &l;
+        if (tail.compare(0, 2, l.code) == 0 && l.files()) t.list = &l;
     if (!t.list) return false;
     const std::size_t plus = tail.find('+', 2);
     if (plus == std::string::npos) return false;
@@ -333,13 +329,9 @@ void PickList::Answer()
 
 void PickList::Run()
 {
-    int nextFree = 0, reserved2 = 0, head = 0, tail = 0;
-    std::string reserved3;
-    const bool opened = qx::TrapFile(kIndexFile, [&] {
-        qx::OpenRecordFile(t_.drive + std::string(t_.list->index), 30, kIndexFile);
-        qx::ReadRecord(kIndexFile, 1, "iisii", {nextFree, reserved2, reserved3, head, tail});
-    });
-    if (!opened) {
+    const qx::CodeList& files = *t_.list->files();
+    qx::IndexFile index;
+    if (!index.Open(t_.drive + std::string(files.IndexName))) {
         DrawFrame();
         At(8, 28);
         qx::Print("ERROR OPENING INDEX FILE");
@@ -348,28 +340,15 @@ void PickList::Run()
         WaitForReturn();
         qx::End(0);
     }
-    // The chain from the head, without its removed entries (data -1, empty
-    // key); a link out of range or a cycle ends it. The entry at NextFree is
-    // followed once when it links back to where the walk comes from: an
-    // insert stopped after linking it in, before its header was written.
-    const int count = nextFree - 2;
-    bool cutSeen = false;
-    for (int rec = head, from = 0, steps = 0; count > 0 && rec >= 2 && steps < count; ++steps) {
-        const bool cut = rec == nextFree && from != 0 && !cutSeen;
-        if (rec >= nextFree && !cut) break;
-        int data = 0, prev = 0, next = 0;
-        std::string key;
-        if (qx::TrapAny([&] { qx::ReadRecord(kIndexFile, rec, "isii", {data, key, prev, next}); }))
-            break;
-        if (cut) {
-            if (prev != from) break;
-            cutSeen = true;
-            --steps;
-        }
-        if (data > 0 && !key.empty()) entries_.push_back({data, key});
-        from = rec;
-        rec = next;
-    }
+    // The live entries in key order, as every reader of an index walks them;
+    // an entry that cannot be read ends the list there.
+    qx::TrapAny([&] {
+        index.Walk([&](const qx::IndexPlace& p) {
+            entries_.push_back({p.Entry.DataRecord, p.Entry.Key});
+            return true;
+        });
+    });
+    index.Close();
     if (entries_.empty()) {
         // Nothing but the message is drawn: it stays on the caller's screen,
         // which the caller then does not draw again.
@@ -379,7 +358,7 @@ void PickList::Run()
         qx::End(qx::kPickListLeftMessage);
     }
     DrawFrame();
-    qx::OpenRecordFile(t_.drive + std::string(t_.list->data), t_.list->length, kDataFile);
+    qx::OpenRecordFile(t_.drive + std::string(files.DataName), files.DataRecordLength, kDataFile);
     // An entry whose data record lies past the end of the data file (a
     // damaged index) is passed over; the others are listed.
     const long records = qx::RecordCount(kDataFile);
