@@ -316,4 +316,23 @@ TEST(NewPatientInsurance, ARunStoppedAtAnyWriteLeavesNoLinkToAnUnwrittenPatient)
     EXPECT_EQ(sweep.reference.count("C/PMAS"), 1u);
 }
 
+TEST(NewPatientInsurance, TheExtendedRelationshipListStoresItsLetterInTheShortForm)
+{
+    Fixture f;
+    f.inst.WriteFile("A:INSURE", Company("BC * BLUE CROSS", "1 MARKET ST", "1", "1234567890000") +
+                                     Company("RP - RESPONSIBLE PARTY", "", "", ""));
+    qxt::Process p = f.Start(f.HandOver(1));
+    Answer(p, {{"", "SMITH, JANE"}, {"Insured #1's Address:", ""}, {"Relationship to patient", "M"}});
+    ASSERT_TRUE(p.WaitFor("7) Ward of court  10) Hndcpd dep. 13) Grandchild   16) Sponsored dep.")) << p.Report();
+    Answer(p, {{"Relationship to patient:", "10"}, {"Enter insured's sex:", ""}, {"birthdate", ""},
+               {"employment status:", "4"}, {"Ins.Co. #1:", "RP"}, {"Group/Employer Name:", ""},
+               {"Group/Employer Address:", ""}, {"Group/Employer Zip:", ""}, {"Enter NUMBER to be changed:", ""},
+               {"PERMANENT record", "Y"}});
+    ASSERT_TRUE(p.WaitFor("This is patient number:  1-1-1")) << p.Report();
+    EXPECT_EQ(f.inst.ReadFile("C:RESPARTY"),
+              Rec("\"RP" + std::string(25, ' ') + "\",2", 39) +
+                  Rec("\"" + Pad("SMITH, JANE", 20) + "A000000 4\",0", 39));
+    EXPECT_EQ(f.data.Patient(2).Text().substr(107, 15), "100000201000001");
+}
+
 }  // namespace
