@@ -383,7 +383,10 @@ void Correction(std::set<long>& accepted)
         const int item = qx::ValInt(t);
         if (item < 1 || item > kItems) continue;
         EnterItem(item);
-        // A company taken away (or given) changes which items stand.
+        // An insured or a company given now: its items not yet asked follow.
+        const int last = ((item - 1) / kPerInsured + 1) * kPerInsured;
+        for (int i = item + 1; i <= last; ++i)
+            if (!g.asked[i] && !Skipped(i)) EnterItem(i);
         for (int i = 1; i <= kItems; ++i) ShowItem(i);
     }
 }
