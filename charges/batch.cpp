@@ -97,6 +97,11 @@ void BatchAppend::AddText(std::string text, Loc loc)
 
 AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, Loc loc)
 {
+    return AppendToBatch(station, records, false, loc);
+}
+
+AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, bool postAtOnce, Loc loc)
+{
     const std::string name = BatchName(station);
     BatchLock lock(name, true, loc);
     ScopedRecordFile f(name, kBatchLength, loc);
@@ -108,6 +113,7 @@ AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& recor
     for (const std::string& t : records.Texts()) WriteRecordUsing(f.no(), k++, "&", {t}, loc);
     BatchHeader h = out.before;
     h.nextFree = k;
+    if (postAtOnce) h.firstNotPosted = out.first;
     if (!records.empty()) schema::WriteSchema(f.no(), 1, h, loc);
     f.Close(loc);
     return out;

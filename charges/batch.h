@@ -284,8 +284,12 @@ struct AppendedRecords {
 };
 
 // Appends the records to the batch of `station` (created as (2, 2) when
-// missing) and returns where they went. First-not-posted stays as read.
+// missing) and returns where they went. First-not-posted stays as read,
+// unless `postAtOnce` (station 1 chaining posting at once): it is then set,
+// in the same header write, to the first record appended.
 AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, Loc loc = Loc::current());
+AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, bool postAtOnce,
+                              Loc loc = Loc::current());
 
 // Record 1 of a batch; (2, 2) when the batch does not exist.
 BatchHeader ReadBatchHeader(std::string_view station, Loc loc = Loc::current());
