@@ -81,7 +81,7 @@ public:
 private:
     void Load();
     int FreeRecord() const;
-    const Drug* Find(long record) const;
+    const Drug* Find(long long record) const;
     void Title(std::string_view title);
     void ShowList(bool pauseAtEnd);
     void PrintList();
@@ -123,7 +123,7 @@ int Program::FreeRecord() const
     return records_ < kMaxRecords ? records_ + 1 : 0;
 }
 
-const Drug* Program::Find(long record) const
+const Drug* Program::Find(long long record) const
 {
     for (const Drug& d : live_)
         if (d.record == record) return &d;
@@ -268,12 +268,16 @@ void Program::Delete()
             EnterField("Press RETURN to continue: ", 0);
             return;
         }
-        long n = 0;
+        long long n = 0;
         for (;;) {
             const std::string a =
                 Trim(EnterField("Enter the INDEX NUMBER of the Drug you wish to DELETE: ", 0).text);
             if (a.empty()) return;
-            if (WholeNumberAnswer(a, n) && Find(n)) break;
+            const std::optional<long long> k = WholeNumber(a);
+            if (k && Find(*k)) {
+                n = *k;
+                break;
+            }
         }
         const Drug d = *Find(n);
         ClearScreen();
@@ -329,26 +333,30 @@ void Program::Labels()
     const Drug* drug = nullptr;
     while (!drug) {
         ShowList(false);
-        long n = 0;
         const std::string a = Trim(EnterField("Enter INDEX NUMBER of Drug: ", 0).text);
         if (a.empty()) return;
-        if (!WholeNumberAnswer(a, n) || !(drug = Find(n))) continue;
+        const std::optional<long long> n = WholeNumber(a);
+        if (!n || !(drug = Find(*n))) continue;
         NewLine();
         PrintStored(Line(*drug));
         NewLine();
         if (!IsYes(EnterField("Is this the correct drug? ", 1).text)) drug = nullptr;
     }
-    long rows = 0;
+    long long rows = 0;
     for (;;) {
         const std::string a = Trim(EnterField("How many rows of labels do you want? ", 0).text);
         if (a.empty()) return;
-        if (WholeNumberAnswer(a, rows) && rows > 0) break;
+        const std::optional<long long> n = WholeNumber(a);
+        if (n && *n > 0) {
+            rows = *n;
+            break;
+        }
     }
     NewLine();
     Print("-- PRINTING LABELS --");
     Flush();
     PrinterOn();
-    for (long r = 0; r < rows; ++r) {
+    for (long long r = 0; r < rows; ++r) {
         PrintLine(LabelLine(drug->name));
         PrintLine(LabelLine(drug->instructions));
         PrintLine(LabelLine(doctor));
@@ -399,7 +407,7 @@ void Program::Run()
             row += 2;
         }
         PositionCursorAt(20, 20);
-        const std::string choice = Left(UCase(Trim(EnterField("Please enter your choice: ", 0).text)), 2);
+        const std::string choice = Left(Normalised(EnterField("Please enter your choice: ", 0).text), 2);
         Load();  // the list as the file holds it now: another terminal may have changed it
         if (choice == "VU")
             ShowList(true);

@@ -50,7 +50,6 @@ private:
     bool ReadCompany(int n, InsuranceCompany& c);
     void ShowCompany(const IndexPlace& p, int row);
     int Listing(Purpose why, int& pageStart);
-    void Message(std::string_view text, double rounds);
     bool Edit(InsuranceCompany& c, int self, bool change);
     std::string AskZip(const std::string& old, bool change);
     void Add();
@@ -71,14 +70,6 @@ void Program::ShowTitle()
     ClearScreen();
     PositionCursorAt(1, 40 - static_cast<int>(kTitle.size()) / 2);
     Print(kTitle);
-}
-
-void Program::Message(std::string_view text, double rounds)
-{
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print(text);
-    Pause(rounds);
-    PositionCursorAtAndClearLine(kMessageRow, 1);
 }
 
 void Program::OpenList()
@@ -176,7 +167,7 @@ bool Program::Edit(InsuranceCompany& c, int self, bool change)
                 if (a.PickList()) continue;
                 code = PadInsuranceCode(a.text);
                 if (FindUsedCode(file_, code, self) != 0) {
-                    Message("SORRY, THIS CODE IS ALREADY USED. ", 3);
+                    ShowOnMessageLine("SORRY, THIS CODE IS ALREADY USED. ", 3);
                     continue;
                 }
                 break;
@@ -207,7 +198,7 @@ bool Program::Edit(InsuranceCompany& c, int self, bool change)
             // An approved company's identifier has 13 characters, the kept
             // approval of a change without the claims service too.
             if (!approved || ApprovedPayorId(payor)) break;
-            Message("SORRY, ONLY 9 OR 13 CHARACTERS ALLOWED - ", 3);
+            ShowOnMessageLine("SORRY, ONLY 9 OR 13 CHARACTERS ALLOWED - ", 3);
         }
         c.Heading = InsuranceHeading(code, approved, name);
         c.Address = address;
@@ -236,7 +227,7 @@ void Program::Add()
         Print("MAKING A PERMANENT RECORD -- ");
         const int n = FindFreeRecord(file_, ListLimitOfInstallation());
         if (n == 0) {
-            Message("The List of Insurance Companies is FULL (" + Str(ListLimitOfInstallation()) + ")", 4);
+            ShowOnMessageLine("The List of Insurance Companies is FULL (" + Str(ListLimitOfInstallation()) + ")", 4);
             return;
         }
         // The approval is noted before the record that makes it.
@@ -258,7 +249,7 @@ bool Program::Warning()
     PositionCursorAt(8, 5);
     Print("         Enter X to Exit");
     PositionCursorAt(10, 5);
-    return UCase(Trim(EnterFieldWithHelp("", 1))) != "X";
+    return Normalised(EnterFieldWithHelp("", 1)) != "X";
 }
 
 void Program::ChangeOrDelete(Purpose why)
@@ -321,7 +312,7 @@ void Program::ChangeOrDelete(Purpose why)
 void Program::PrintList()
 {
     ShowTitle();
-    if (UCase(Trim(AskPrinterReady())) == "X") return;
+    if (Normalised(AskPrinterReady()) == "X") return;
     PositionCursorAt(16, 28);
     Print("--  P R I N T I N G  --");
     Flush();
@@ -435,7 +426,7 @@ void Program::Run()
         PositionCursorAt(13, col);
         Print("DE)  Delete Insurance Company");
         PositionCursorAt(16, 20);
-        const std::string choice = UCase(Trim(EnterFieldWithHelp("    Please enter your choice:", 2)));
+        const std::string choice = Normalised(EnterFieldWithHelp("    Please enter your choice:", 2));
         if (choice.empty()) Exit();
         if (choice == "VU") {
             int pageStart = 0;

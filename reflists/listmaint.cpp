@@ -85,7 +85,6 @@ private:
     bool ReadListed(int record, CodeRecord& r);
     int Listing(Purpose why, int& pageStart);
     bool ValidIndexNumber(long n);
-    void Message(std::string_view text, double rounds);
     bool EditRecord(CodeRecord& r, int self);
     void Add();
     void ChangeOrDelete(Purpose why);
@@ -122,14 +121,6 @@ bool Program::ReadListed(int record, CodeRecord& r)
 {
     if (record < 1) return false;
     return TrapFile(file_, [&] { r = ReadCodeRecord(file_, record); });
-}
-
-void Program::Message(std::string_view text, double rounds)
-{
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print(text);
-    Pause(rounds);
-    PositionCursorAtAndClearLine(kMessageRow, 1);
 }
 
 bool Program::ValidIndexNumber(long n)
@@ -172,12 +163,12 @@ bool Program::EditRecord(CodeRecord& r, int self)
             }
             if (Trim(t).empty()) return false;
             if (t.size() > static_cast<std::size_t>(kListCodeLength)) {
-                Message("SORRY, ONLY 7 CHARACTERS ALLOWED - ", 3);
+                ShowOnMessageLine("SORRY, ONLY 7 CHARACTERS ALLOWED - ", 3);
                 continue;
             }
             code = PadCode(t);
             if (FindUsedCode(file_, code, self) != 0) {
-                Message("SORRY, THIS CODE IS ALREADY USED. ", 3);
+                ShowOnMessageLine("SORRY, THIS CODE IS ALREADY USED. ", 3);
                 continue;
             }
             break;
@@ -190,7 +181,7 @@ bool Program::EditRecord(CodeRecord& r, int self)
             text = a.text;
             if ((text == "S" || text == "s") && !r.Text.empty()) text = r.Text;
             if (text.size() > static_cast<std::size_t>(row_.TextWidth)) {
-                if (!row_.TextTooLong.empty()) Message(row_.TextTooLong, 3);
+                if (!row_.TextTooLong.empty()) ShowOnMessageLine(row_.TextTooLong, 3);
                 continue;
             }
             break;
@@ -243,7 +234,7 @@ bool Program::Warning(std::string_view verb)
     PositionCursorAt(8, 5);
     Print("         Enter X to Exit");
     PositionCursorAt(10, 5);
-    return UCase(Answer("", 1)) != "X";
+    return Normalised(Answer("", 1)) != "X";
 }
 
 void Program::ChangeOrDelete(Purpose why)
@@ -289,7 +280,7 @@ void Program::ChangeOrDelete(Purpose why)
 void Program::PrintList()
 {
     ShowTitle();
-    if (UCase(Trim(AskPrinterReady())) == "X") return;
+    if (Normalised(AskPrinterReady()) == "X") return;
     PositionCursorAt(16, 16);
     Print(row_.Printing);
     Flush();
@@ -363,7 +354,7 @@ void Program::Run()
         PositionCursorAt(13, col);
         Print("DE)  Delete " + std::string(row_.Singular));
         PositionCursorAt(16, 20);
-        const std::string choice = UCase(Answer("    Please enter your choice:", 2));
+        const std::string choice = Normalised(Answer("    Please enter your choice:", 2));
         if (choice.empty()) Exit();
         if (choice == "VU") {
             int pageStart = 0;

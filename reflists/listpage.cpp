@@ -1,26 +1,17 @@
 // Paged listings of the code lists.
 #include "reflists/listpage.h"
 
-#include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
+#include "common/dialogue.h"
 #include "common/fieldedit.h"
 #include "common/screen.h"
 #include "common/strings.h"
 
 namespace qx {
-
-bool WholeNumberAnswer(std::string_view s, long& n)
-{
-    const std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    if (i >= s.size() || s.size() - i > 9) return false;
-    for (std::size_t k = i; k < s.size(); ++k)
-        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
-    n = std::stol(std::string(s));
-    return true;
-}
 
 int ShowListing(IndexFile& index, const ListingPage& how, int& pageStart)
 {
@@ -65,10 +56,11 @@ int ShowListing(IndexFile& index, const ListingPage& how, int& pageStart)
                 a = Trim(EnterField(choosing ? how.ChoicePrompt : "Press RETURN to continue: ", 0).text);
                 if (choosing && a.empty()) return 0;
             }
-            if (UCase(a) == "X") return 0;
-            long n = 0;
-            if (choosing && WholeNumberAnswer(a, n) && n != 0) {
-                if (how.Exists(n)) return static_cast<int>(n);
+            if (Normalised(a) == "X") return 0;
+            const std::optional<long long> n = WholeNumber(a);
+            if (choosing && n && *n != 0) {
+                if (*n > 0 && *n <= kLastIndexRecord && how.Exists(static_cast<long>(*n)))
+                    return static_cast<int>(*n);
                 continue;  // no record of the list: asked again
             }
             start = index.FindByName(a);

@@ -37,7 +37,4 @@ struct ListingPage {
 // the page last shown, so that the same page can be shown again.
 int ShowListing(IndexFile& index, const ListingPage& how, int& pageStart);
 
-// A whole number (a sign allowed) of at most 9 digits.
-bool WholeNumberAnswer(std::string_view s, long& n);
-
 }  // namespace qx
