@@ -21,6 +21,9 @@ namespace qx {
 
 namespace {
 
+// Set when the terminal hung up (SIGHUP).
+volatile sig_atomic_t g_hungUp = 0;
+
 // g_saved (the user's mode: the terminal as the work on it began),
 // g_atEnd (what this program leaves behind) and g_rawMode are written
 // before the flag that says they hold a mode is set (with a signal fence
@@ -115,7 +118,7 @@ void WaitAnsweringProbe()
         struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_probe, POLLIN, 0}};
         const int r = ::poll(p, 2, -1);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !g_hungUp) continue;
             return;
         }
         if (p[0].revents) return;
@@ -180,12 +183,25 @@ void Catch(int sig, void (*handler)(int))
     ::sigaction(sig, &sa, nullptr);
 }
 
+// The terminal hung up (its window closed): the wait for input ends as at
+// the end of input, so the program ends as at any end of the work, its locks
+// given back and its terminal marked out of use. No restart: a read waiting
+// is interrupted.
+void OnHangUp(int) { g_hungUp = 1; }
+
 void CatchSignals()
 {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
         struct sigaction old{};
         ::sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: keep it so
+        if (sig == SIGHUP) {
+            struct sigaction sa{};
+            sa.sa_handler = OnHangUp;
+            ::sigemptyset(&sa.sa_mask);
+            ::sigaction(sig, &sa, nullptr);
+            continue;
+        }
         Catch(sig, OnFatalSignal);
     }
     Catch(SIGTSTP, OnStop);
@@ -276,7 +292,9 @@ int ReadInputByte(int timeoutMs)
         return b;
     }
     for (;;) {
+        if (g_hungUp) return kReadEnd;
         if (timeoutMs < 0 && Probe() >= 0) WaitAnsweringProbe();
+        if (g_hungUp) return kReadEnd;
         if (timeoutMs >= 0) {
             struct pollfd p{STDIN_FILENO, POLLIN, 0};
             int r = ::poll(&p, 1, timeoutMs);

@@ -1,12 +1,15 @@
 // Procedure codes: the lists as a user keeps them through QXPC, the fee
 // re-index of posted charges, and the entry routines charge entry shares.
 #include <functional>
+#include <signal.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/chain.h"
 #include "common/recfile.h"
+#include "common/console.h"
 #include "harness/harness.h"
 #include "reflists/codeindex.h"
 #include "reflists/proccodes.h"
@@ -129,6 +132,21 @@ TEST_F(QxpcTest, CtrlCGivesTheListsLockBack)
     ASSERT_TRUE(p.ExitsWith(0));
     EXPECT_EQ(inst.ReadFile("A:RVSLOCK"), qxt::FixedRecord("\"0\"", 10));
     EXPECT_FALSE(inst.Recorded("QXTRAP"));
+}
+
+// A closed window (the terminal hangs up) ends the program as the end of
+// input does: the list's lock is given back too.
+TEST_F(QxpcTest, AHangUpGivesTheListsLockBack)
+{
+    qxt::RunOptions o;
+    o.block = block;
+    o.terminal = true;
+    qxt::Process p = inst.Start("QXPC", o);
+    ASSERT_TRUE(ToMenu(p));
+    ASSERT_TRUE(p.WaitForInput());
+    ASSERT_EQ(::kill(p.Pid(), SIGHUP), 0);
+    ASSERT_TRUE(p.ExitsWith(qx::kExitEndOfInput));
+    EXPECT_EQ(inst.ReadFile("A:RVSLOCK"), qxt::FixedRecord("\"0\"", 10));
 }
 
 // A session of typed lines from the list choice on, and what it leaves.

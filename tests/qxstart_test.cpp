@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "common/console.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/strings.h"
@@ -254,8 +255,8 @@ TEST(QxStart, AStationHeldByAnotherProgramIsRefused)
     EXPECT_TRUE(after.screen().Contains("TAKEN OVER")) << after.Report();
 }
 
-// Ctrl-C inside a program of the work ends it as EX does; a killed session
-// leaves its mark, which the next start takes over.
+// Ctrl-C inside a program of the work, or a closed window, ends it as EX
+// does; a killed session leaves its mark, which the next start takes over.
 TEST(QxStart, CtrlCEndsTheWorkAndAKilledSessionIsTakenOver)
 {
     StartInstallation s;
@@ -275,9 +276,19 @@ TEST(QxStart, CtrlCEndsTheWorkAndAKilledSessionIsTakenOver)
         ASSERT_TRUE(work.ExitsWith(0));
         EXPECT_EQ(s.Terminal(1), 0) << "out of use, as after EX";
     }
-    qxt::Process work = s.Start({"1"});
+    qxt::RunOptions onTerminal;
+    onTerminal.args = {"1"};
+    onTerminal.terminal = true;
+    qxt::Process work = s.inst.Start("QXSTART", onTerminal);
     ASSERT_TRUE(work.WaitFor("Choose one of the above:"));
     EXPECT_FALSE(work.screen().Contains("TAKEN OVER"));
+    ASSERT_TRUE(work.WaitForInput());
+    ASSERT_EQ(::kill(work.Pid(), SIGHUP), 0);  // the window closed
+    ASSERT_TRUE(work.ExitsWith(qx::kExitEndOfInput));
+    EXPECT_EQ(s.Terminal(1), 0) << "out of use, as at the end of input";
+
+    work = s.Start({"1"});
+    ASSERT_TRUE(work.WaitFor("Choose one of the above:"));
     ASSERT_TRUE(work.WaitForInput());
     ASSERT_EQ(::kill(work.Pid(), SIGKILL), 0);
     work.Wait();
