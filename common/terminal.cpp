@@ -2,6 +2,7 @@
 // with look-ahead and time-out, unbuffered output.
 #include "common/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -21,8 +22,11 @@ namespace qx {
 
 namespace {
 
-// Set when the terminal hung up (SIGHUP).
+// Set when the terminal hung up (SIGHUP); the handler also writes a byte to
+// the pipe, so that a wait that began just after the flag was looked at sees
+// it too.
 volatile sig_atomic_t g_hungUp = 0;
+int g_hangPipe[2] = {-1, -1};
 
 // g_saved (the user's mode: the terminal as the work on it began),
 // g_atEnd (what this program leaves behind) and g_rawMode are written
@@ -115,10 +119,11 @@ bool InputEmpty()
 void WaitAnsweringProbe()
 {
     while (Probe() >= 0) {
-        struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_probe, POLLIN, 0}};
-        const int r = ::poll(p, 2, -1);
+        struct pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {g_probe, POLLIN, 0}, {g_hangPipe[0], POLLIN, 0}};
+        const int r = ::poll(p, g_hangPipe[0] >= 0 ? 3 : 2, -1);
+        if (g_hungUp) return;
         if (r < 0) {
-            if (errno == EINTR && !g_hungUp) continue;
+            if (errno == EINTR) continue;
             return;
         }
         if (p[0].revents) return;
@@ -187,7 +192,17 @@ void Catch(int sig, void (*handler)(int))
 // the end of input, so the program ends as at any end of the work, its locks
 // given back and its terminal marked out of use. No restart: a read waiting
 // is interrupted.
-void OnHangUp(int) { g_hungUp = 1; }
+void OnHangUp(int)
+{
+    const int saved = errno;
+    g_hungUp = 1;
+    if (g_hangPipe[1] >= 0) {
+        const char c = 1;
+        ssize_t ignored = ::write(g_hangPipe[1], &c, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
 
 void CatchSignals()
 {
@@ -196,6 +211,8 @@ void CatchSignals()
         ::sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: keep it so
         if (sig == SIGHUP) {
+            if (g_hangPipe[0] < 0 && ::pipe2(g_hangPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+                g_hangPipe[0] = g_hangPipe[1] = -1;
             struct sigaction sa{};
             sa.sa_handler = OnHangUp;
             ::sigemptyset(&sa.sa_mask);
@@ -295,9 +312,11 @@ int ReadInputByte(int timeoutMs)
         if (g_hungUp) return kReadEnd;
         if (timeoutMs < 0 && Probe() >= 0) WaitAnsweringProbe();
         if (g_hungUp) return kReadEnd;
-        if (timeoutMs >= 0) {
-            struct pollfd p{STDIN_FILENO, POLLIN, 0};
-            int r = ::poll(&p, 1, timeoutMs);
+        if (timeoutMs >= 0 || g_hangPipe[0] >= 0) {
+            // The wait (for ever, or for the time-out) also ends at a hang-up.
+            struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_hangPipe[0], POLLIN, 0}};
+            int r = ::poll(p, g_hangPipe[0] >= 0 ? 2 : 1, timeoutMs);
+            if (g_hungUp) return kReadEnd;
             if (r < 0 && errno == EINTR) continue;
             if (r == 0) return kReadTimeout;
         }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/chain.h"
+#include "common/console.h"
 #include "harness/harness.h"
 
 namespace {
@@ -244,7 +245,12 @@ TEST_F(OnTerminal, ModeIsRestoredWhenASignalEndsTheProgram)
         ASSERT_TRUE(Raw(p));
         ::kill(p.Pid(), sig);
         const qxt::Exit e = p.Wait();
-        EXPECT_EQ(e.signal, sig);
+        // A hang-up (the window closed) ends the wait for a key as the end
+        // of input does, so the program ends its work properly.
+        if (sig == SIGHUP)
+            EXPECT_EQ(e.code, qx::kExitEndOfInput);
+        else
+            EXPECT_EQ(e.signal, sig);
         EXPECT_TRUE(UserMode(p));
     }
 }
