@@ -149,4 +149,30 @@ TEST(Qxsrtidx, AnUnknownListCodeGoesToTheErrorReport)
     }
 }
 
+// A rebuild stopped at any write leaves the old index or the new one whole,
+// never a part of either: the new index is renamed in at once.
+TEST(Qxsrtidx, ARebuildStoppedAtAnyWriteLeavesTheOldOrTheNewIndex)
+{
+    const ListCase c = Cases()[1];  // the diagnosis codes
+    qxt::FaultCase f;
+    f.program = "QXSRTIDX";
+    f.programs = std::vector<std::string>{"QXSRTIDX"};
+    f.opts = Handover(c.code);
+    f.fixture = [&](Installation& inst) {
+        inst.InstallDouble("QXMSLT");
+        inst.InstallDouble("QXTRAP");
+        inst.WriteFile(c.data, c.dataBytes);
+        inst.WriteFile(c.lock, Rec("\"2\"", 10));
+        inst.WriteFile(c.index, Records({"3,0,\"\",2,2", "9,\"STALE   \",0,0"}, 30));
+    };
+    const std::string index = "A/" + c.index.substr(2);
+    qxt::FaultSweep sweep = qxt::RunAtEveryWrite(f, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        const qxt::Files now = qxt::Snapshot(*run.inst);
+        const std::string& got = now.at(index);
+        EXPECT_TRUE(got == run.before->at(index) || got == run.reference->at(index)) << qxt::Printable(got);
+    });
+    EXPECT_EQ(sweep.reference.at(index), Records(c.expectedIndex, 30));
+    EXPECT_GE(sweep.writes, 3) << "the new index made, written, renamed; the lock given back";
+}
+
 }  // namespace
