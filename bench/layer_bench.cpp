@@ -2,12 +2,14 @@
 // 256-byte records of 11 fields (strings, reals and integers, as the patient
 // and doctor files hold them): random reads and writes, a sequential read,
 // and a file opened, read or written once and closed. The bare loops move
-// the same bytes without converting them; each pair's ratio is printed at
-// the end (the layer should stay within 1.3 times the bare loop).
+// the same bytes without converting them. Each case runs both in turn and
+// prints their ratio at the end (the layer should stay within 1.3 times the
+// bare loop).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -45,8 +47,8 @@ void Read(int f, long k, Fields& v)
                     v.doctor, v.disk});
 }
 
-// The scratch directory with the layer's file "A/LAYER" and a byte-for-byte
-// copy "A/BARE" for the bare loops.
+// The scratch directory with the file "A/LAYER" that both sides read and
+// write (the bare loops write the layer's own bytes).
 struct Dir {
     Dir()
     {
@@ -61,7 +63,6 @@ struct Dir {
             Write(1, k, v);
         }
         qx::CloseFile(1);
-        std::filesystem::copy_file("A/LAYER", "A/BARE");
         int fd = ::open("A/LAYER", O_RDONLY);
         record.resize(kLength);
         if (::pread(fd, record.data(), kLength, 0) != kLength) std::abort();
@@ -92,137 +93,165 @@ const std::vector<long>& RandomRecords()
 
 off_t Offset(long k) { return static_cast<off_t>(k - 1) * kLength; }
 
-void LayerRandomRead(benchmark::State& st)
+// Runs `bare` and `layer` (each one pass over its records) in turn in every
+// iteration, timing each, so that both meet the same machine: a loaded
+// machine slows both alike and the ratio stays. Counters: the time per
+// record of each and their ratio.
+template <class Bare, class Layer>
+void SideBySide(benchmark::State& st, int records, Bare&& bare, Layer&& layer)
 {
-    Scratch();
-    qx::OpenRecordFile("A:LAYER", kLength, 1);
-    Fields v;
-    for (auto _ : st)
-        for (long k : RandomRecords()) Read(1, k, v);
-    qx::CloseFile(1);
-    st.SetItemsProcessed(st.iterations() * kRecords);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration b{}, l{};
+    for (auto _ : st) {
+        const auto t0 = Clock::now();
+        bare();
+        const auto t1 = Clock::now();
+        layer();
+        const auto t2 = Clock::now();
+        b += t1 - t0;
+        l += t2 - t1;
+    }
+    const double n = static_cast<double>(st.iterations()) * records;
+    const double bareNs = std::chrono::duration<double, std::nano>(b).count() / n;
+    const double layerNs = std::chrono::duration<double, std::nano>(l).count() / n;
+    st.counters["bare_ns"] = bareNs;
+    st.counters["layer_ns"] = layerNs;
+    st.counters["ratio"] = layerNs / bareNs;
 }
 
-void BareRandomRead(benchmark::State& st)
+void RandomRead(benchmark::State& st)
 {
     Scratch();
-    int fd = ::open("A/BARE", O_RDONLY);
+    const int fd = ::open("A/LAYER", O_RDONLY | O_CLOEXEC);
+    qx::OpenRecordFile("A:LAYER", kLength, 1);
     char buf[kLength];
-    for (auto _ : st)
-        for (long k : RandomRecords()) {
-            if (::pread(fd, buf, kLength, Offset(k)) != kLength) std::abort();
-            benchmark::DoNotOptimize(buf);
-        }
-    ::close(fd);
-    st.SetItemsProcessed(st.iterations() * kRecords);
-}
-
-void LayerRandomWrite(benchmark::State& st)
-{
-    Scratch();
-    qx::OpenRecordFile("A:LAYER", kLength, 1);
     Fields v;
-    for (auto _ : st)
-        for (long k : RandomRecords()) Write(1, k, v);
+    SideBySide(
+        st, kRecords,
+        [&] {
+            for (long k : RandomRecords()) {
+                if (::pread(fd, buf, kLength, Offset(k)) != kLength) std::abort();
+                benchmark::DoNotOptimize(buf);
+            }
+        },
+        [&] {
+            for (long k : RandomRecords()) Read(1, k, v);
+        });
     qx::CloseFile(1);
-    st.SetItemsProcessed(st.iterations() * kRecords);
+    ::close(fd);
 }
 
-void BareRandomWrite(benchmark::State& st)
+void RandomWrite(benchmark::State& st)
 {
     const std::string rec = Scratch().record;
-    int fd = ::open("A/BARE", O_RDWR);
-    for (auto _ : st)
-        for (long k : RandomRecords())
-            if (::pwrite(fd, rec.data(), kLength, Offset(k)) != kLength) std::abort();
-    ::close(fd);
-    st.SetItemsProcessed(st.iterations() * kRecords);
-}
-
-void LayerSequentialRead(benchmark::State& st)
-{
-    Scratch();
+    const int fd = ::open("A/LAYER", O_RDWR | O_CLOEXEC);
     qx::OpenRecordFile("A:LAYER", kLength, 1);
-    Fields v;
-    for (auto _ : st)
-        for (long k = 1; k <= kRecords; ++k) Read(1, k, v);
+    const Fields v;
+    SideBySide(
+        st, kRecords,
+        [&] {
+            for (long k : RandomRecords())
+                if (::pwrite(fd, rec.data(), kLength, Offset(k)) != kLength) std::abort();
+        },
+        [&] {
+            for (long k : RandomRecords()) Write(1, k, v);
+        });
     qx::CloseFile(1);
-    st.SetItemsProcessed(st.iterations() * kRecords);
-}
-
-void BareSequentialRead(benchmark::State& st)
-{
-    Scratch();
-    int fd = ::open("A/BARE", O_RDONLY);
-    char buf[kLength];
-    for (auto _ : st)
-        for (long k = 1; k <= kRecords; ++k) {
-            if (::pread(fd, buf, kLength, Offset(k)) != kLength) std::abort();
-            benchmark::DoNotOptimize(buf);
-        }
     ::close(fd);
-    st.SetItemsProcessed(st.iterations() * kRecords);
 }
 
-void LayerOpenReadClose(benchmark::State& st)
+void SequentialRead(benchmark::State& st)
 {
     Scratch();
+    const int fd = ::open("A/LAYER", O_RDONLY | O_CLOEXEC);
+    qx::OpenRecordFile("A:LAYER", kLength, 1);
+    char buf[kLength];
     Fields v;
-    for (auto _ : st) {
-        qx::OpenRecordFile("A:LAYER", kLength, 1);
-        Read(1, 17, v);
-        qx::CloseFile(1);
-    }
-    st.SetItemsProcessed(st.iterations());
+    SideBySide(
+        st, kRecords,
+        [&] {
+            for (long k = 1; k <= kRecords; ++k) {
+                if (::pread(fd, buf, kLength, Offset(k)) != kLength) std::abort();
+                benchmark::DoNotOptimize(buf);
+            }
+        },
+        [&] {
+            for (long k = 1; k <= kRecords; ++k) Read(1, k, v);
+        });
+    qx::CloseFile(1);
+    ::close(fd);
 }
 
-void BareOpenReadClose(benchmark::State& st)
+constexpr int kOpens = 64;
+
+void OpenReadClose(benchmark::State& st)
 {
     Scratch();
     char buf[kLength];
-    for (auto _ : st) {
-        int fd = ::open("A/BARE", O_RDWR | O_CLOEXEC);
-        if (::pread(fd, buf, kLength, Offset(17)) != kLength) std::abort();
-        benchmark::DoNotOptimize(buf);
-        ::close(fd);
-    }
-    st.SetItemsProcessed(st.iterations());
-}
-
-void LayerOpenWriteClose(benchmark::State& st)
-{
-    Scratch();
     Fields v;
-    for (auto _ : st) {
-        qx::OpenRecordFile("A:LAYER", kLength, 1);
-        Write(1, 17, v);
-        qx::CloseFile(1);
-    }
-    st.SetItemsProcessed(st.iterations());
+    SideBySide(
+        st, kOpens,
+        [&] {
+            for (int i = 0; i < kOpens; ++i) {
+                const int fd = ::open("A/LAYER", O_RDWR | O_CLOEXEC);
+                if (::pread(fd, buf, kLength, Offset(17)) != kLength) std::abort();
+                benchmark::DoNotOptimize(buf);
+                ::close(fd);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kOpens; ++i) {
+                qx::OpenRecordFile("A:LAYER", kLength, 1);
+                Read(1, 17, v);
+                qx::CloseFile(1);
+            }
+        });
 }
 
-void BareOpenWriteClose(benchmark::State& st)
+void OpenWriteClose(benchmark::State& st)
 {
     const std::string rec = Scratch().record;
-    for (auto _ : st) {
-        int fd = ::open("A/BARE", O_RDWR | O_CLOEXEC);
-        if (::pwrite(fd, rec.data(), kLength, Offset(17)) != kLength) std::abort();
-        ::close(fd);
-    }
-    st.SetItemsProcessed(st.iterations());
+    const Fields v;
+    SideBySide(
+        st, kOpens,
+        [&] {
+            for (int i = 0; i < kOpens; ++i) {
+                const int fd = ::open("A/LAYER", O_RDWR | O_CLOEXEC);
+                if (::pwrite(fd, rec.data(), kLength, Offset(17)) != kLength) std::abort();
+                ::close(fd);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kOpens; ++i) {
+                qx::OpenRecordFile("A:LAYER", kLength, 1);
+                Write(1, 17, v);
+                qx::CloseFile(1);
+            }
+        });
 }
 
 // Where the time goes: a read without conversion (the record's bytes as one
-// string), and the conversion alone, both ways, on record 1's bytes.
-void LayerRawRead(benchmark::State& st)
+// string) beside the bare read, and the conversion alone, both ways.
+void UnconvertedRead(benchmark::State& st)
 {
     Scratch();
+    const int fd = ::open("A/LAYER", O_RDONLY | O_CLOEXEC);
     qx::OpenRecordFile("A:LAYER", kLength, 1);
+    char buf[kLength];
     std::string raw;
-    for (auto _ : st)
-        for (long k : RandomRecords()) qx::ReadRawRecord(1, k, raw);
+    SideBySide(
+        st, kRecords,
+        [&] {
+            for (long k : RandomRecords()) {
+                if (::pread(fd, buf, kLength, Offset(k)) != kLength) std::abort();
+                benchmark::DoNotOptimize(buf);
+            }
+        },
+        [&] {
+            for (long k : RandomRecords()) qx::ReadRawRecord(1, k, raw);
+        });
     qx::CloseFile(1);
-    st.SetItemsProcessed(st.iterations() * kRecords);
+    ::close(fd);
 }
 
 void DecodeOnly(benchmark::State& st)
@@ -241,52 +270,50 @@ void EncodeOnly(benchmark::State& st)
 {
     Scratch();
     Fields v;
+    std::string r;
     for (auto _ : st)
         for (int i = 0; i < kRecords; ++i) {
-            std::string r = qx::EncodeFields(kTypes, {v.name, v.street, v.city, v.phone, v.balance, v.current,
-                                                      v.over30, v.over60, v.note, v.doctor, v.disk});
+            r = qx::EncodeFields(kTypes, {v.name, v.street, v.city, v.phone, v.balance, v.current, v.over30,
+                                          v.over60, v.note, v.doctor, v.disk});
             benchmark::DoNotOptimize(r);
         }
     st.SetItemsProcessed(st.iterations() * kRecords);
 }
 
-BENCHMARK(LayerRandomRead);
-BENCHMARK(BareRandomRead);
-BENCHMARK(LayerRandomWrite);
-BENCHMARK(BareRandomWrite);
-BENCHMARK(LayerSequentialRead);
-BENCHMARK(BareSequentialRead);
-BENCHMARK(LayerOpenReadClose);
-BENCHMARK(BareOpenReadClose);
-BENCHMARK(LayerOpenWriteClose);
-BENCHMARK(BareOpenWriteClose);
-BENCHMARK(LayerRawRead);
+BENCHMARK(RandomRead);
+BENCHMARK(RandomWrite);
+BENCHMARK(SequentialRead);
+BENCHMARK(OpenReadClose);
+BENCHMARK(OpenWriteClose);
+BENCHMARK(UnconvertedRead);
 BENCHMARK(DecodeOnly);
 BENCHMARK(EncodeOnly);
 
-// Collects each run's time per item, to print the ratios of the pairs.
+// Prints the ratios of the side-by-side runs at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            const double items = r.counters.count("items_per_second") ? double(r.counters.at("items_per_second")) : 0;
-            if (items > 0) perItem_[r.benchmark_name()] = 1e9 / items;
+            auto it = r.counters.find("ratio");
+            if (it == r.counters.end()) continue;
+            rows_.push_back({r.benchmark_name(), r.counters.at("layer_ns"), r.counters.at("bare_ns"), it->second});
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Ratios() const
     {
-        std::printf("\nlayer / bare (time per record):\n");
-        for (const char* c : {"RandomRead", "RandomWrite", "SequentialRead", "OpenReadClose", "OpenWriteClose"}) {
-            auto l = perItem_.find(std::string("Layer") + c), b = perItem_.find(std::string("Bare") + c);
-            if (l == perItem_.end() || b == perItem_.end()) continue;
-            std::printf("  %-15s %7.1f ns / %7.1f ns = %.2fx\n", c, l->second, b->second, l->second / b->second);
-        }
+        std::printf("\nlayer / bare, time per record:\n");
+        for (const Row& row : rows_)
+            std::printf("  %-16s %8.1f ns / %8.1f ns = %.2fx\n", row.name.c_str(), row.layer, row.bare, row.ratio);
     }
 
 private:
-    std::map<std::string, double> perItem_;
+    struct Row {
+        std::string name;
+        double layer, bare, ratio;
+    };
+    std::vector<Row> rows_;
 };
 
 }  // namespace

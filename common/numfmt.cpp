@@ -309,9 +309,12 @@ void AppendRealText(std::string& out, double v, bool forFile)
     char digits[17];
     int nd = 0, e = 0;
     static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    for (int k = 0; k <= 6 && nd == 0; ++k) {
+    // Cents first: whole numbers and amounts of two decimals are met at once.
+    static constexpr int kScales[] = {2, 0, 1, 3, 4, 5, 6};
+    for (int k : kScales) {
+        if (nd != 0) break;
         const double scaled = a * kPow10[k];
-        if (!(scaled < 1e12)) break;
+        if (!(scaled < 1e12)) continue;
         const double m = std::nearbyint(scaled);
         if (m == 0 || m / kPow10[k] != a) continue;
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(m));
