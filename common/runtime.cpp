@@ -31,7 +31,6 @@ namespace {
 
 std::string g_name;
 std::string g_tail;
-int g_station = 0;
 
 struct Handler {
     bool armed = false;
@@ -98,7 +97,6 @@ int Main(int argc, char** argv, std::string_view name, const std::function<void(
     ::umask(kPracticeUmask);
     LoadCommonBlockFromEnvironment();
     AdoptSessionFromEnvironment();
-    SetStation(ValInt(Block().TerminalNumber));
     TerminalRawMode();
     std::optional<RtError> failed;
     try {
@@ -185,8 +183,7 @@ void SayHowWorkIsStarted(std::string_view what)
     End(1);
 }
 
-void SetStation(int station) { g_station = station; }
-int Station() { return g_station; }
+int Station() { return ValInt(Block().TerminalNumber); }
 
 long long FreeMemoryBytes()
 {

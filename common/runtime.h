@@ -58,8 +58,7 @@ void RequireCommonBlock(std::string_view what = "a program of the selection list
 // help), found started by hand; ends (exit 1).
 [[noreturn]] void SayHowWorkIsStarted(std::string_view what);
 
-// Station number handed to the layer (VAL of TerminalNumber).
-void SetStation(int station);
+// The station number: VAL of the block's TerminalNumber, its one source.
 int Station();
 
 // Free bytes of working memory, for the "DUMP" displays (what the system can

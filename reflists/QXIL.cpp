@@ -23,6 +23,7 @@
 #include "reflists/insurance.h"
 #include "reflists/listpage.h"
 #include "reflists/zipcodes.h"
+#include "reflists/indexrebuild.h"
 
 namespace {
 
@@ -385,9 +386,7 @@ void Program::Exit()
     Flush();
     CloseFile(file_);
     index_.Close();
-    Block().TransferCode = "IL";
-    lock_.HandOn();
-    Chain(":QXSRTIDX");
+    ChainIndexRebuild({"IL"}, lock_);
 }
 
 void Program::Run()
@@ -406,9 +405,7 @@ void Program::Run()
         approvals_ = ApprovalChanges();
     }
     if (!index_.Open(CodeListFile(kInsuranceIndexFile))) {
-        Block().TransferCode = "ILX";
-        lock_.HandOn();
-        Chain(":QXSRTIDX");
+        ChainIndexRebuild({"IL", true}, lock_);
     }
     OpenList();
 

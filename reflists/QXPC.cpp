@@ -23,6 +23,7 @@
 #include "reflists/codelist.h"
 #include "patients/feereindex.h"
 #include "reflists/proccodes.h"
+#include "reflists/indexrebuild.h"
 
 namespace {
 
@@ -473,9 +474,7 @@ void Delete()
 [[noreturn]] void Leave()
 {
     pc::WorkList::Discard();
-    Block().TransferCode = "PC";
-    g_run.lock.HandOn();
-    Chain(":QXSRTIDX");
+    ChainIndexRebuild({"PC"}, g_run.lock);
 }
 
 // Runs the re-index when one is due. An unusable log leaves the program.

@@ -18,19 +18,10 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "reflists/codeindex.h"
+#include "reflists/indexrebuild.h"
 
 namespace {
 
-// The lists the list-maintenance programs hand over, with their lock held;
-// the zip and provider lists ("ZC", "PV") are rebuilt the same way when
-// asked, their lock taken here.
-const qx::CodeList* HandedOverList(std::string code, bool& takeLock)
-{
-    if (code.size() == 3 && code.back() == 'X') code.pop_back();
-    takeLock = code == "ZC" || code == "PV";
-    if (code != "PC" && code != "IC" && code != "DL" && code != "IL" && !takeLock) return nullptr;
-    return qx::FindCodeList(code);
-}
 
 }  // namespace
 
@@ -39,13 +30,11 @@ int main(int argc, char** argv)
     return qx::Main(argc, argv, "QXSRTIDX", [] {
         qx::RequireCommonBlock("the index rebuild a code-list program hands its list to");
         qx::ArmProgramErrorHandler();
-        bool takeLock = false;
-        const qx::CodeList* list = HandedOverList(qx::Block().TransferCode, takeLock);
+        const auto request = qx::TakeIndexRebuild();
+        const qx::CodeList* list = request ? qx::FindCodeList(request->list) : nullptr;
         if (!list) qx::Raise(qx::Err::FC);
-        // The list programs hand their lock on; the lists they do not keep
-        // (zip codes, providers) are locked here.
-        qx::HeldLock lock = takeLock ? qx::AcquireLock(list->LockName, list->GroupName)
-                                     : qx::TakeOverLock(list->LockName);
+        qx::HeldLock lock = request->LockHandedOn() ? qx::TakeOverLock(list->LockName)
+                                                    : qx::AcquireLock(list->LockName, list->GroupName);
         if (!lock) qx::Chain(":QXMSLT");
 
         qx::ClearScreen();

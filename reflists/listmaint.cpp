@@ -17,6 +17,7 @@
 #include "reflists/codeindex.h"
 #include "reflists/codelist.h"
 #include "reflists/listpage.h"
+#include "reflists/indexrebuild.h"
 
 namespace qx {
 
@@ -311,9 +312,7 @@ void Program::Exit()
     Flush();
     CloseFile(file_);
     index_.Close();
-    Block().TransferCode = std::string(row_.ListCode);
-    lock_.HandOn();  // the index rebuild gives it back
-    Chain(":QXSRTIDX");
+    ChainIndexRebuild({std::string(row_.ListCode)}, lock_);
 }
 
 void Program::Run()
@@ -330,9 +329,7 @@ void Program::Run()
     if (!lock_) Chain(":QXMSLT");
 
     if (!index_.Open(CodeListFile(list_.IndexName))) {
-        Block().TransferCode = std::string(row_.ListCode) + "X";
-        lock_.HandOn();
-        Chain(":QXSRTIDX");
+        ChainIndexRebuild({std::string(row_.ListCode), true}, lock_);
     }
     // A missing list is made empty: nothing else makes it again.
     const std::string data = CodeListFile(list_.DataName);

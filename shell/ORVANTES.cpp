@@ -69,38 +69,19 @@ struct Tail {
     char fee = 0;  // 0: no fee-schedule character given
 };
 
-bool Digits(const std::string& s)
-{
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// Splits the command tail; false when it names no list or holds anything
+// Takes the command tail; false when it names no list or holds anything
 // but one drive letter and a station number.
 bool ParseTail(const std::string& tail, Tail& t)
 {
-    if (tail.size() < 2) return false;
+    const auto taken = qx::TakePickListTail(tail);
+    if (!taken) return false;
     for (const List& l : kLists)
-        if (tail.compare(0, 2, l.code) == 0 && l.files()) t.list = &l;
-    if (!t.list) return false;
-    const std::size_t plus = tail.find('+', 2);
-    if (plus == std::string::npos) return false;
-    t.drive = tail.substr(2, plus - 2);
-    if (t.drive.size() > 1) return false;
-    if (t.drive.size() == 1) {
-        const char d = t.drive[0];
-        if (d >= 'a' && d <= 'z') t.drive[0] = static_cast<char>(d - 'a' + 'A');
-        else if (d < 'A' || d > 'Z') return false;
-    }
-    const std::size_t second = tail.find('+', plus + 1);
-    t.station = tail.substr(plus + 1, second == std::string::npos ? std::string::npos : second - plus - 1);
-    if (!Digits(t.station)) return false;
-    if (second != std::string::npos && second + 1 < tail.size()) t.fee = tail[second + 1];
-    return true;
+        if (taken->list == l.code && l.files()) t.list = &l;
+    t.drive = taken->drive;
+    t.station = taken->station;
+    t.fee = taken->fee;
+    return t.list != nullptr;
 }
-
 // The frame characters: the PC's box-drawing codes or their ASCII stand-ins.
 struct Frame {
     std::string topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;

@@ -255,7 +255,6 @@ int main(int argc, char** argv)
         b = state.block;
         if (b.CursorLeadIn == "ANSI") qx::UseAlternateScreen();
         b.TerminalNumber = station;
-        qx::SetStation(qx::ValInt(station));
         b.TutorialMode = 1;
         const std::string programCode = b.ProgramCode;
         b.ProgramCode = "HP";

@@ -27,6 +27,7 @@
 #include "shell/dosdirs.h"
 #include "shell/security.h"
 #include "shell/selection.h"
+#include "reports/practicetotals.h"
 
 namespace {
 
@@ -106,12 +107,12 @@ constexpr MenuRow kMenuRows[] = {
     {20, "!PS)  Patient Statements", "AL)  Alphabetize Patients"},
 };
 
-struct State {
+struct MenuState {
     std::string lastAnswer;  // kept across the redraw of the menu
     std::string comspec;     // empty when COMSPEC is not set
     std::string masterSecurity;
 };
-State g;
+MenuState g_menu;
 
 bool OnTerminalOne() { return Block().TerminalNumber == "1"; }
 
@@ -147,8 +148,8 @@ void StartUp()
     // type "_ " and Enter. The terminals in use have no such driver (they
     // would print part of the request as text) and every program's field
     // editor reads F5 itself, so the assignment is neither sent nor undone.
-    if (const char* c = std::getenv("COMSPEC")) g.comspec = c;
-    g.masterSecurity = qx::MasterSecurity();
+    if (const char* c = std::getenv("COMSPEC")) g_menu.comspec = c;
+    g_menu.masterSecurity = qx::MasterSecurity();
 }
 
 void DrawMenu()
@@ -160,8 +161,8 @@ void DrawMenu()
     PrintAt(1, 24, "---------------------------");
     PrintReverseAt(2, 4, " TERMINAL # " + b.TerminalNumber + " ");
     if (b.TutorialMode > 1) PrintAt(2, 34, "Tutorial");
-    if (g.lastAnswer == "DUMP") PrintAt(2, 34, qx::PrintNumber(qx::FreeMemoryBytes()));
-    if (g.lastAnswer == "VER") PrintAt(2, 31, "Version 3.4-4");
+    if (g_menu.lastAnswer == "DUMP") PrintAt(2, 34, qx::PrintNumber(qx::FreeMemoryBytes()));
+    if (g_menu.lastAnswer == "VER") PrintAt(2, 31, "Version 3.4-4");
     PrintReverseAt(2, kDateColumn, " Date: " + qx::ReorderDate(b.WorkDate) + " ");
 
     auto entry = [t1](int row, int col, std::string_view text) {
@@ -179,7 +180,7 @@ void DrawMenu()
         entry(r.row, 43, r.right);
     }
 
-    if (g.comspec.empty()) {
+    if (g_menu.comspec.empty()) {
         PrintAt(21, 43, "EX)  Exit");
         PrintAt(22, 0, "Choose one of the above:");
     } else {
@@ -193,7 +194,7 @@ void DrawMenu()
 // away, so that what follows on the terminal does not land among its lines.
 [[noreturn]] void LeaveMenu()
 {
-    if (!g.comspec.empty()) qx::PositionCursorAtAndClearLine(21, 0);
+    if (!g_menu.comspec.empty()) qx::PositionCursorAtAndClearLine(21, 0);
     qx::ClearScreen();
     qx::PositionCursorAt(0, 0);  // not every clear-screen sequence homes the cursor
     qx::MarkTerminal(qx::ValInt(Block().TerminalNumber), 0);
@@ -295,7 +296,7 @@ void HandleAnswer(std::string answer)
 {
     qx::ChainCommon& b = Block();
     for (;;) {
-        g.lastAnswer = answer;
+        g_menu.lastAnswer = answer;
         if (answer == "EX" || answer == "RS") LeaveMenu();
         if (answer.rfind("TUTOR", 0) != 0) break;
         ToggleTutorial(answer);
@@ -305,7 +306,7 @@ void HandleAnswer(std::string answer)
     b.ProgramCode = answer;
 
     if (answer == "SC") {
-        if (g.comspec.empty()) return;  // not offered without a command interpreter
+        if (g_menu.comspec.empty()) return;  // not offered without a command interpreter
         if (!qx::HasAuthorizedCode(b.AuthorizedCodes, answer)) return NotAuthorized();
         SystemCommandLoop();
         return;
@@ -321,12 +322,12 @@ void HandleAnswer(std::string answer)
     if (!qx::HasAuthorizedCode(b.AuthorizedCodes, answer)) return NotAuthorized();
 
     if (!qx::RunsOnThisTerminal(answer)) return qx::ShowTerminalOneOnly();
-    if (qx::AsksSecurityCode(answer, g.masterSecurity) && !SecurityCodeMatches()) return;
+    if (qx::AsksSecurityCode(answer, g_menu.masterSecurity) && !SecurityCodeMatches()) return;
 
     const Banner* bn = FindBanner(answer);
     if (!bn) return;
     if (answer == "CB") {
-        b.ErrorLine = -1;
+        qx::PutPracticeTotalsMode({true});
         ChainProgram(bn->program);
     }
     ShowBannerAndChain(*bn);

@@ -111,7 +111,6 @@ int main(int argc, char** argv)
         block.AuthorizedCodes = s.authorizedCodes;
         block.FeeListsPresent = FeeListsPresent(block.SystemFileDrive);
         b = block;
-        qx::SetStation(station);
 
         for (std::string_view needed : {qx::notes::kName, qx::doctors::kName})
             if (!qx::FileExists(qx::OnDrive(qx::Drive::SystemFiles, needed)))

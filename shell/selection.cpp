@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "shell/security.h"
 #include "shell/settings.h"
+#include "reports/practicetotals.h"
 
 namespace qx {
 
@@ -64,7 +65,7 @@ void NextProgramMenu(const std::vector<NextProgramOffer>& offers, int firstRow, 
         if (!AskSecurityCode(b.SecurityCode)) ReturnToSelectionList();
     }
     b.ProgramCode = code;
-    if (code == "CB") b.ErrorLine = -1;
+    PutPracticeTotalsMode({code == "CB"});
     PositionCursorAtAndClearLine(22, 0);
     Print("A   M O M E N T   P L E A S E   ");
     Chain(b.ProgramDrive + ":QX" + ProgramOfCode(code));
