@@ -6,6 +6,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/dialogue.h"
 #include "common/files.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -49,10 +50,10 @@ void ShowScreen()
     Flush();
 }
 
-void WaitForReturn(int row)
+void PressReturn(int row)
 {
     PositionCursorAt(row, 10);
-    InputLine("Press RETURN to continue:");
+    WaitForReturn("Press RETURN to continue:");
 }
 
 // A changed code: its group of log records and the copy its old charges get.
@@ -214,7 +215,7 @@ void ShowDamage(const Damage& d)
     PrintAt(16, 1, "          Please run the following VMRDOC utilities:");
     PrintAt(17, 1, "               POSTMEND.  Run on all patients.");
     PrintAt(18, 1, "               QUOLSET.  Run on TRANSREC.");
-    WaitForReturn(20);
+    PressReturn(20);
 }
 
 // Gives the patient-file lock back when the re-index ends normally.
@@ -261,7 +262,7 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
     if (!shape.Fits) {
         PrintAt(13, 10, "THE LOG OF CHANGED PROCEDURE CODES DOES NOT FIT THE CODE LISTS.");
         PrintAt(14, 10, "NOTHING HAS BEEN RE-INDEXED; THE LOG IS KEPT.");
-        WaitForReturn(16);
+        PressReturn(16);
         return ReindexResult::kLogUnusable;
     }
     // A last group cut short was being logged when the program stopped:
@@ -306,7 +307,7 @@ ReindexResult ReindexPostedCharges(const std::vector<const FeeList*>& lists)
             patientLock.Release();
             PrintAt(14, 10, "NO RECORD NUMBERS ARE LEFT FOR THE OLD FEES OF CHANGED CODES.");
             PrintAt(15, 10, "NOTHING HAS BEEN RE-INDEXED; THE LOG IS KEPT.");
-            WaitForReturn(17);
+            PressReturn(17);
             return ReindexResult::kKept;
         }
         // The copies exist in every list before the first charge names one.

@@ -11,6 +11,7 @@
 
 #include "common/chain.h"
 #include "common/console.h"
+#include "common/dialogue.h"
 #include "common/fieldedit.h"
 #include "common/locks.h"
 #include "common/numfmt.h"
@@ -31,7 +32,6 @@ using namespace qx;
 namespace pc = qx::proccodes;
 
 constexpr std::string_view kTitle = "P r o c e d u r e   C o d e s";
-constexpr int kMessageRow = 24;
 constexpr int kPageLines = 16;
 constexpr int kPrintLines = 50;
 
@@ -52,19 +52,10 @@ void ShowHeader()
     if (g_run.list) PrintAt(2, 1, "INSURANCE TYPE: " + std::string(g_run.list->Code));
 }
 
-void Message(std::string_view text, double rounds)
-{
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print(text);
-    Flush();
-    Pause(rounds);
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-}
-
 std::string Ask(int row, int col, std::string_view prompt, int width)
 {
     PositionCursorAtAndClearLine(row, col);
-    return UCase(Trim(EnterFieldWithHelp(prompt, width)));
+    return Normalised(EnterFieldWithHelp(prompt, width));
 }
 
 // ---------------------------------------------------------------------------
@@ -206,9 +197,9 @@ int View(bool select)
             if (at >= 0) {
                 start = at;
             } else {
-                PositionCursorAtAndClearLine(kMessageRow, 1);
+                PositionCursorAtAndClearLine(kMessageLine, 1);
                 pc::ShowNoSuchIndex(*n);
-                PositionCursorAtAndClearLine(kMessageRow, 1);
+                PositionCursorAtAndClearLine(kMessageLine, 1);
             }
             continue;
         }
@@ -223,7 +214,7 @@ int View(bool select)
 void PrintList()
 {
     ShowHeader();
-    if (UCase(Trim(AskPrinterReady())) == "X") return;
+    if (Normalised(AskPrinterReady()) == "X") return;
     ShowHeader();
     PrintAt(12, 10, "---   P R I N T I N G   P R O C E D U R E   C O D E S   ---");
     Flush();
@@ -303,8 +294,8 @@ bool EnterAndConfirm(Entry& e)
         for (;;) {
             ShowEntry(e);
             const std::string a = Ask(21, 1, "Is all of the above correct? ", 2);
-            if (a == "Y") return true;
-            if (a == "N") break;
+            if (IsYes(a)) return true;
+            if (IsNo(a)) break;
             const int k = ValInt(a);
             if (k >= 1 && k <= fields && a == Str(k)) {
                 if (!EnterEntryField(e, k)) return false;
@@ -342,7 +333,7 @@ void Add()
     Print("      MAKING A PERMANENT RECORD -- ");
     Flush();
     if (g_run.work.InUse(e.code.Code)) {
-        Message("SORRY, THIS PROCEDURE CODE IS ALREADY IN USE - ", 3);
+        ShowOnMessageLine("SORRY, THIS PROCEDURE CODE IS ALREADY IN USE - ", 3);
         return;
     }
     const int slot = g_run.work.FreeSlot();
@@ -398,12 +389,13 @@ bool ChooseRecord(std::string_view deletedMessage, int& rec, std::vector<pc::Pro
     return true;
 }
 
-bool Confirm(int rec, const std::vector<pc::ProcedureCode>& old, std::string_view question)
+bool ConfirmChoice(int rec, const std::vector<pc::ProcedureCode>& old, std::string_view question)
 {
     ShowHeader();
     PositionCursorAt(8, 0);
     ListLine(rec, old[ChosenIndex()]);
-    return Ask(12, 5, question, 1) == "Y";
+    PositionCursorAtAndClearLine(12, 5);
+    return qx::Confirm(question);
 }
 
 // Logs the old values of record `rec` in every list, before anything of it
@@ -421,7 +413,7 @@ void Change()
     int rec = 0;
     std::vector<pc::ProcedureCode> old;
     if (!ChooseRecord("SORRY, THAT PROCEDURE CODE HAS BEEN DELETED.", rec, old)) return;
-    if (!Confirm(rec, old, "Is this the one you wish to CHANGE? ")) return;
+    if (!ConfirmChoice(rec, old, "Is this the one you wish to CHANGE? ")) return;
     Entry e;
     e.code = old[0];
     for (const pc::ProcedureCode& c : old) e.charges.push_back(c.Charge);
@@ -430,7 +422,7 @@ void Change()
     Print("      MAKING A PERMANENT RECORD --");
     Flush();
     if (g_run.work.InUse(e.code.Code, rec)) {
-        Message("SORRY, THIS PROCEDURE CODE IS ALREADY IN USE --", 3);
+        ShowOnMessageLine("SORRY, THIS PROCEDURE CODE IS ALREADY IN USE --", 3);
         return;
     }
     bool changed = false;
@@ -454,7 +446,7 @@ void Delete()
     int rec = 0;
     std::vector<pc::ProcedureCode> old;
     if (!ChooseRecord("SORRY, THAT PROCEDURE CODE HAS ALREADY BEEN DELETED.", rec, old)) return;
-    if (!Confirm(rec, old, "Is this the one you wish to DELETE? ")) return;
+    if (!ConfirmChoice(rec, old, "Is this the one you wish to DELETE? ")) return;
     PositionCursorAtAndClearLine(14, 5);
     Print("I'M DELETING THIS PROCEDURE CODE NOW --       ");
     Flush();

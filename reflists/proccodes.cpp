@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/console.h"
+#include "common/dialogue.h"
 #include "common/fieldedit.h"
 #include "common/money.h"
 #include "common/recfile.h"
@@ -34,18 +35,6 @@ struct DeletedCode {
         return std::tuple{C(r.Code), C(r.Description), I(r.Charge), C(r.TypeOfService)};
     }
 };
-constexpr int kMessageRow = 24;
-
-// Shows a refusal on the message line for `rounds`, then clears it.
-void Refuse(std::string_view message, double rounds)
-{
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-    Print(message);
-    Flush();
-    Pause(rounds);
-    PositionCursorAtAndClearLine(kMessageRow, 1);
-}
-
 bool AllDigits(std::string_view s)
 {
     if (s.empty()) return false;
@@ -66,7 +55,7 @@ std::string EnterShortText(std::string_view prompt, std::string_view old, std::s
         const std::string t = Trim(a.text);
         if (UCase(t) == "S") return std::string(old);
         if (t.size() > width) {
-            Refuse(tooLong, 3);
+            ShowOnMessageLine(tooLong, 3);
             continue;
         }
         return t;
@@ -191,13 +180,13 @@ std::optional<std::string> EnterProcedureCode(std::string_view old, int row, int
         PositionCursorAt(row, col);
         FieldAnswer a = EnterStoredField(kPrompt, 0);
         if (a.PickList()) continue;
-        std::string code = UCase(Trim(a.text));
+        std::string code = Normalised(a.text);
         if (a.esc || code.empty()) return std::nullopt;
         if (code == "S" && !old.empty()) return std::string(old);
         if (Left(code, 5) == "00000") continue;
         if ((code.size() != 5 && code.size() != 6 && code.size() != 8) ||
             code.find('~') != std::string::npos) {
-            Refuse("***  ILLEGAL FORMAT  ***", 3);
+            ShowOnMessageLine("***  ILLEGAL FORMAT  ***", 3);
             continue;
         }
         return code;
@@ -215,7 +204,7 @@ std::string EnterDescription(std::string_view old, int row, int col)
         const std::string t = Trim(a.text);
         if (UCase(t) == "S") return std::string(old);
         if (t.size() > kDescriptionWidth) {
-            Refuse("SORRY, ONLY 27 CHARACTERS ALLOWED - ", 3);
+            ShowOnMessageLine("SORRY, ONLY 27 CHARACTERS ALLOWED - ", 3);
             continue;
         }
         return t;
@@ -242,7 +231,7 @@ std::int64_t EnterCharge(std::int64_t old, int row, int col)
 
 std::optional<int> IndexNumberOf(std::string_view answer)
 {
-    const std::string t = UCase(Trim(answer));
+    const std::string t = Normalised(answer);
     if (!t.empty() && t[0] == 'I') return ValInt(Left(Mid(t, 2), 5));
     if (t.size() <= 4 && AllDigits(t)) return ValInt(t);
     return std::nullopt;
