@@ -15,6 +15,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/files.h"
+#include "common/journal.h"
 #include "common/drives.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -125,6 +126,14 @@ std::string ReadHolder(const std::string& file, Loc loc)
     holder = schema::ReadSchema<LockRecord>(f, 1, loc).holder;
     CloseFile(f, loc);
     return holder;
+}
+
+// A unit of work stopped under this lock left its journal: it is finished
+// before the new holder writes anything.
+HeldLock FinishedUnderLock(HeldLock held, const Loc& loc)
+{
+    FinishJournal(held.File() + ".JNL", loc);
+    return held;
 }
 
 std::string TerminalFileName() { return OnDrive(Drive::SystemFiles, kTerminalFile); }
@@ -247,7 +256,7 @@ HeldLock AcquirePatientLockForPosting(int messageRow, Loc loc)
 HeldLock AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc loc)
 {
     const std::string file = LockFileName(lockName);
-    if (SingleUserInstallation()) return HeldLock(file);
+    if (SingleUserInstallation()) return FinishedUnderLock(HeldLock(file), loc);
     const std::string station = Block().TerminalNumber;
     for (;;) {
         std::string holder;
@@ -285,7 +294,7 @@ HeldLock AcquireLock(std::string_view lockName, const LockScheme& scheme, Loc lo
             if (holder != station) TrapAny([&] { ReleaseLock(lockName); });
             throw;
         }
-        if (ReadHolder(file, loc) == station) return HeldLock(file);
+        if (ReadHolder(file, loc) == station) return FinishedUnderLock(HeldLock(file), loc);
         // Another writer changed the record after our write: start again.
     }
 }

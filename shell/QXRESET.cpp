@@ -1,5 +1,6 @@
 // QXRESET: run from the prompt when nobody works on the system. Marks every
-// terminal out of use in ":LKFILE", frees every group lock and the
+// terminal out of use in ":LKFILE", finishes what a unit of work stopped
+// under a lock left in its journal, frees every group lock and the
 // forms-printing flag of ":NOTES". A terminal whose work is still going on
 // (its session lock is held) is left marked, and the locks it holds held;
 // each is named. The number of terminals comes as the
@@ -9,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/drives.h"
+#include "common/journal.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -90,8 +92,12 @@ void ResetLocks()
         bool read = qx::TrapFile(f, [&] { holder = qx::schema::ReadSchema<qx::LockRecord>(f, 1).holder; });
         if (read && Live(HolderStation(holder))) {
             qx::PrintLine("  HELD BY TERMINAL # " + qx::Trim(holder) + ", WHICH IS IN USE - LEFT AS IT IS");
-        } else if (!read || holder != "0") {
-            qx::schema::WriteSchema(f, 1, qx::LockRecord{"0"});
+        } else {
+            // A unit of work stopped under the lock is finished (or dropped,
+            // when it never committed) before anyone may take it again.
+            if (qx::FinishJournal(qx::LockJournal(lock)))
+                qx::PrintLine("  AN INTERRUPTED CHANGE WAS COMPLETED");
+            if (!read || holder != "0") qx::schema::WriteSchema(f, 1, qx::LockRecord{"0"});
         }
         qx::CloseFile(f);
     }

@@ -236,3 +236,30 @@ TEST(QxReset, ADriveThatCannotBeWrittenIsNamedAndNothingIsChanged)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QxReset, FinishesAChangeStoppedUnderALockBeforeFreeingIt)
+{
+    Installation inst(std::vector<std::string>{"QXRESET"});
+    WriteSyspar(inst, "B");
+    inst.WriteFile("B:PMSLOCK", Records({"\"3\""}));
+    inst.WriteFile("B:ACCOUNTS", "old one   \r\nold two   \r\n");
+    std::string path;
+    ASSERT_TRUE(inst.WithLayer([&] { path = qx::HostPath("B:ACCOUNTS"); }));
+    // A committed journal whose program was stopped before it applied the
+    // second of its two writes.
+    inst.WriteFile("B:PMSLOCK.JNL", "QXJOURNAL 1\n" + std::to_string(path.size()) + " 0 12\n" + path +
+                                        "new one   \r\n\n" + std::to_string(path.size()) + " 12 12\n" + path +
+                                        "new two   \r\n\nEND 2\n");
+    inst.WriteFile("B:DOCLOCK.JNL", "QXJOURNAL 1\n3 0");  // never committed: dropped
+    qxt::Process p = inst.Start("QXRESET", Tail({"1"}));
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("AN INTERRUPTED CHANGE WAS COMPLETED"));
+    EXPECT_EQ(inst.ReadFile("B:ACCOUNTS"), "new one   \r\nnew two   \r\n");
+    EXPECT_FALSE(inst.Exists("B:PMSLOCK.JNL"));
+    EXPECT_FALSE(inst.Exists("B:DOCLOCK.JNL"));
+    EXPECT_EQ(inst.ReadFile("B:PMSLOCK"), Records({"\"0\""}));
+}
+
+}  // namespace
