@@ -217,7 +217,10 @@ void DecodeOne(Src& src, char letter, bool joined, const Out& out)
                     if (end > kMaxString) throw TooLong{};
                     if (joined) {
                         // The next field follows the quote at once.
-                        out.AssignString(rest.substr(0, end));
+                        if (out.kind == Out::Str)
+                            static_cast<std::string*>(out.p)->assign(rest.data(), end);
+                        else
+                            out.AssignString(rest.substr(0, end));
                         src.i += end + 1 + (end + 1 < n && rest[end + 1] == ',' ? 1 : 0);
                         return;
                     }
@@ -226,7 +229,10 @@ void DecodeOne(Src& src, char letter, bool joined, const Out& out)
                            rest[sep] != 26)
                         ++sep;
                     if (sep == n || rest[sep] != 26) {
-                        out.AssignString(rest.substr(0, end));
+                        if (out.kind == Out::Str)
+                            static_cast<std::string*>(out.p)->assign(rest.data(), end);
+                        else
+                            out.AssignString(rest.substr(0, end));
                         std::size_t next = n;
                         if (sep < n) {
                             next = sep + 1;
@@ -312,7 +318,15 @@ void DecodeOne(Src& src, char letter, bool joined, const Out& out)
                 next += crlf ? 2 : 1;
             }
             src.i = next;
-            out.SetNumber(letter, v.substr(start, std::min(end - start, kMaxNumberText)));
+            const std::string_view text = v.substr(start, std::min(end - start, kMaxNumberText));
+            // The usual pairs (a real read into a real, an integer into an
+            // integer) without the general conversion's dispatch.
+            if (letter != 'i' && letter != 'l' && out.kind == Out::Real)
+                *static_cast<double*>(out.p) = AtoF(text);
+            else if (letter == 'i' && out.kind == Out::I32)
+                *static_cast<int*>(out.p) = AtoI16(text);
+            else
+                out.SetNumber(letter, text);
             return;
         }
     }
