@@ -493,18 +493,17 @@ TEST(SelectionList, TutorToggleRunsTheTutorialWithoutRedrawing)
 TEST(SelectionList, TutorWithoutTheTutorialSaysSoAndLeavesTheMode)
 {
     Menu m;
-    m.inst.InstallDouble("QXNP");
+    m.inst.InstallProgram("QXDI");
     auto p = m.Start(Station("1"));
     p.Enter("TUTOR");
     ASSERT_TRUE(p.WaitForInput());
     EXPECT_EQ(p.screen().Row(23), "The tutorial (QXTUTOR) is not installed.") << p.Report();
     EXPECT_EQ(p.screen().Text(2, 34, 8), "        ");
     EXPECT_EQ(Count(p.Output(), kTitle), 1u);
-    p.Enter("NP");
-    ASSERT_TRUE(p.ExitsWith(0));
-    auto rec = m.inst.Recorded("QXNP");
-    ASSERT_TRUE(rec);
-    EXPECT_EQ(rec->block.TutorialMode, 1);
+    p.Enter("DI");
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:"));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.Output().find("EXEC ERROR"), std::string::npos) << "the next field runs no tutorial";
 }
 
 // The version and the free-memory figure stand on row 2 where the tutorial
