@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charges/chargeentry.h"
+#include "charges/endoftask.h"
 #include "charges/claim.h"
 #include "common/chain.h"
 #include "common/console.h"
@@ -116,7 +117,7 @@ std::optional<long> ChoosePatient()
     }
     const std::string n = pt::SearchPatientByName(UCase(t));
     if (n.empty()) return std::nullopt;
-    return pt::RecordOfPatient(qx::ValInt(n));
+    return pt::RecordOfPatient(static_cast<long>(qx::Val(n)));
 }
 
 void ShowInsured(int row, std::string_view label, std::string_view kind, long rec)
@@ -229,7 +230,7 @@ int AskProvider(std::string_view prompt, int old)
         } else {
             if (t.starts_with("I")) t = t.substr(1);
             if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) continue;
-            index = qx::ValInt(t);
+            index = static_cast<int>(std::min(qx::Val(t), 99999.0));
             if (index == 0) {
                 const int added = AddProvider();
                 return added ? added : old;
@@ -679,7 +680,7 @@ void Diagnoses()
             }
             d = ch::ReadDiagnosisCode(k);
         } else if (t.size() >= 2 && t[0] == 'I' && t.find_first_not_of("0123456789", 1) == std::string::npos) {
-            const long k = qx::ValInt(t.substr(1));
+            const long k = static_cast<long>(qx::Val(t.substr(1)));
             if (k == 0) {
                 d = OneTime();
             } else {

@@ -16,7 +16,6 @@
 #include "patients/master.h"
 #include "reflists/codeindex.h"
 #include "reflists/codelist.h"
-#include "shell/selection.h"
 
 namespace qx::charges {
 
@@ -232,29 +231,6 @@ BatchAppend BuildClaimRecords(const ClaimToRecord& c, Loc loc)
                                    .doctor5 = doctor, .text6 = c.answer, .amount = total},
                 loc);
     return out;
-}
-
-void LeaveChargeEntry(const std::vector<NextProgramOfferText>& offers)
-{
-    ChainCommon& b = Block();
-    ClearScreen();
-    const long n = ValInt(b.CurrentPatient);
-    if (n >= 1) {
-        patients::PatientMaster m;
-        const patients::PmasHeader h = m.ReadHeader();
-        const long rec = patients::RecordOfPatient(n);
-        if (patients::IsLivePatient(m, h, rec)) {
-            const patients::PatientRecord r = m.Read(rec).record;
-            PositionCursorAt(4, 5);
-            Print(patients::PatientDisplayNumber(static_cast<int>(r.Number(&patients::PatientRecord::doctor)),
-                                                 h.diskNo, n) +
-                  "   ");
-            PrintStored(Trim(r.name));
-        }
-    }
-    std::vector<NextProgramOffer> o;
-    for (const auto& x : offers) o.push_back({x.code, x.text});
-    NextProgramMenu(o, 8);
 }
 
 }  // namespace qx::charges

@@ -1,7 +1,7 @@
 // What the charge-entry programs share: the referring-provider list, a
 // patient's permanent diagnoses, pricing a procedure code by a fee
-// schedule, the records a claim appends to the daily batch, and the menu
-// offered when charge entry is left.
+// schedule and the records a claim appends to the daily batch. The menu
+// offered when charge entry is left is in charges/endoftask.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -136,14 +136,5 @@ bool IsPermanentAnswer(std::string_view upper);
 
 // The date mm/dd/yy of an mmddyy text.
 std::string SlashedDate(std::string_view mmddyy);
-
-// ---------------------------------------------------------------------------
-// The menu of charge entry when it is left: the patient last handled, then
-// the authorised offers of `offers` (NextProgramMenu's checks).
-// ---------------------------------------------------------------------------
-struct NextProgramOfferText {
-    std::string_view code, text;
-};
-[[noreturn]] void LeaveChargeEntry(const std::vector<NextProgramOfferText>& offers);
 
 }  // namespace qx::charges
