@@ -14,6 +14,7 @@
 
 #include "common/chain.h"
 #include "common/recfile.h"
+#include "harness/harness.h"
 #include "reflists/codeindex.h"
 
 namespace fs = std::filesystem;
@@ -28,23 +29,11 @@ class IndexTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/codeindex_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        fs::create_directory("A");
         qx::Block().SystemFileDrive = "A";
         qx::Block().TimingFactor = 0;
         qx::CreateRecordFile(kIndex, 30, 5);
         qx::WriteRecord(5, 1, "iisii", {2, 7, "XY", 0, 0});
         qx::CloseFile(5);
-    }
-    void TearDown() override
-    {
-        qx::CloseAllFiles();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     static std::string Bytes(const std::string& designator)
@@ -101,7 +90,7 @@ protected:
         return live;
     }
 
-    fs::path dir_, old_;
+    qxt::ScratchDirectory scratch_;
 };
 
 // "+KEY=n" inserts KEY for data record n; "-n" removes the entry of n.

@@ -604,34 +604,36 @@ TEST(SelectionList, SystemCommandNotOfferedWithoutComspec)
     m.Leave(p);
 }
 
-TEST(SelectionList, ExitFreesTheTerminal)
+// EX and RS end the work on the terminal, and so does Ctrl-C, at the menu
+// or in the system-command loop: a terminal left marked in use could not be
+// started again.
+TEST(SelectionList, EveryWayOutFreesTheTerminal)
 {
-    for (const char* answer : {"EX", "RS"}) {
-        SCOPED_TRACE(answer);
-        Menu m;
-        auto p = m.Start(Station("2"));
-        p.Enter(answer);
-        ASSERT_TRUE(p.ExitsWith(0));
-        auto lk = m.inst.ReadFile("A:LKFILE");
-        ASSERT_TRUE(lk);
-        EXPECT_EQ(*lk, Rec("1", 10) + Rec("0", 10) + Rec("1", 10));
-    }
-}
-
-// Ctrl-C at the menu ends the work as EX does: a terminal left marked in use
-// could not be started again.
-TEST(SelectionList, CtrlCAtTheMenuFreesTheTerminal)
-{
-    for (const char* before : {"", "SC"}) {  // at the menu, in the system-command loop
-        SCOPED_TRACE(before);
+    struct Way {
+        const char* what;
+        const char* answer;  // typed and entered
+        const char* before;  // entered first, waiting for "Enter command: "
+        bool ctrlC;
+    } ways[] = {
+        {"EX", "EX", "", false},
+        {"RS", "RS", "", false},
+        {"Ctrl-C at the menu", "", "", true},
+        {"Ctrl-C at a command", "", "SC", true},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
         Menu m;
         auto p = m.Start(Station("2"), {{"COMSPEC", "/bin/sh"}});
-        if (*before) {
-            p.Enter(before);
+        if (*w.before) {
+            p.Enter(w.before);
             ASSERT_TRUE(p.WaitFor("Enter command: "));
         }
-        p.Type("A");
-        p.Press(qxt::Key::kCtrlC);
+        if (w.ctrlC) {
+            p.Type("A");
+            p.Press(qxt::Key::kCtrlC);
+        } else {
+            p.Enter(w.answer);
+        }
         ASSERT_TRUE(p.ExitsWith(0));
         auto lk = m.inst.ReadFile("A:LKFILE");
         ASSERT_TRUE(lk);

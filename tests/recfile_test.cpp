@@ -14,6 +14,7 @@
 
 #include "common/errors.h"
 #include "common/recfile.h"
+#include "harness/harness.h"
 
 namespace fs = std::filesystem;
 using namespace qx;
@@ -23,20 +24,6 @@ namespace {
 // Each test runs in a scratch installation directory with drive A.
 class RecFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        old_ = fs::current_path();
-        char tmpl[] = "/tmp/qxrecXXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        fs::current_path(dir_);
-        fs::create_directory("A");
-    }
-    void TearDown() override
-    {
-        CloseAllFiles();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
     static std::string Bytes(const std::string& path)
     {
         std::ifstream f(path, std::ios::binary);
@@ -65,7 +52,7 @@ protected:
         }
         return "";
     }
-    fs::path old_, dir_;
+    qxt::ScratchDirectory scratch_;
 };
 
 TEST_F(RecFile, IntegerZeroFillsTheRecordWithBlanksAndCrLf)

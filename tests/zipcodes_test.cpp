@@ -31,12 +31,6 @@ class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zipcodes_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        fs::create_directory("A");
         qx::ChainCommon& b = qx::Block();
         b = qx::ChainCommon{};
         b.SystemFileDrive = "A";
@@ -50,12 +44,6 @@ protected:
         Write("A/ZIP", Rec("\"RENO, NV 89501\"", 30));
         qx::CreateEmptyIndexFile("A:ZIPINDX");
         qx::InsertIndexEntry("A:ZIPINDX", "RENO, NV 89501", 1);
-    }
-    void TearDown() override
-    {
-        qx::CloseAllFiles();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
     static void Write(const std::string& path, const std::string& bytes)
@@ -95,7 +83,7 @@ protected:
         EXPECT_EQ(::pipe(in), 0);
         EXPECT_EQ(::write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         ::close(in[1]);
-        const std::string outFile = (dir_ / "screen.out").string();
+        const std::string outFile = (fs::path(scratch_.Path()) / "screen.out").string();
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int savedIn = ::dup(0), savedOut = ::dup(1);
         ::dup2(in[0], 0);
@@ -111,7 +99,7 @@ protected:
         return Read(outFile);
     }
 
-    fs::path dir_, old_;
+    qxt::ScratchDirectory scratch_;
 };
 
 TEST_F(ZipTest, TwoStationsAddTheSameZipOnce)

@@ -289,6 +289,21 @@ int AnnouncedLine(const Process& p);
 std::string FixedRecord(std::string_view text, int length);
 std::string FixedRecords(const std::vector<std::string>& texts, int length);
 
+// For tests that call the layer in the test's own process: a fresh
+// directory with drive A made the working directory; at the end every file
+// is closed, the old working directory is back and the directory removed.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& Path() const { return dir_; }
+
+private:
+    std::string dir_, old_;
+};
+
 // A scratch installation directory with the drive directories A..F, removed
 // at destruction (kept, and its path printed, when QXT_KEEP=1).
 class Installation {

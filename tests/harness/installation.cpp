@@ -343,6 +343,24 @@ Process Installation::Start(std::string_view name, RunOptions opts) const
     return Process(*this, name, std::move(opts));
 }
 
+ScratchDirectory::ScratchDirectory()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qxscratch-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "no scratch directory";
+    dir_ = tmpl;
+    old_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory("A");
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    qx::CloseAllFiles();
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    std::filesystem::remove_all(dir_, ec);
+}
+
 std::string FixedRecord(std::string_view text, int length)
 {
     std::string r(text);
