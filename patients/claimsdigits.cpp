@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/journal.h"
 #include "common/recfile.h"
 #include "patients/files.h"
 #include "patients/insured.h"
@@ -39,6 +40,8 @@ ClaimsUpdate UpdateClaimsDigits(const ApprovalChanges& changes,
     PatientMaster master;
     const PmasHeader h = master.ReadHeader();
     ScopedRecordFile resparty(PatientFile(kResparty), kRespartyLength);
+    const std::string pmas = PatientFile(kPmas);
+    Journal unit(LockJournal(kPatientLock));
     std::string code;
     for (long rec = 2; rec < h.pmas; ++rec) {
         if (progress && rec % kClaimsProgressStep == 0) progress(PatientOfRecord(rec));
@@ -70,10 +73,12 @@ ClaimsUpdate UpdateClaimsDigits(const ApprovalChanges& changes,
         }
         if (digit == before) continue;
         r.claimsDigit = std::string(1, static_cast<char>('0' + digit));
-        master.Write(rec, r);
+        unit.WriteRecord(pmas, kPmasLength, rec, EncodeRecord("s", {r.Text()}, kPmasLength));
         ++out.rewritten;
     }
     if (progress && h.pmas > 2) progress(PatientOfRecord(h.pmas - 1));
+    // Every digit changes, or (stopped before this) none.
+    unit.Commit();
     return out;
 }
 

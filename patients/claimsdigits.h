@@ -21,8 +21,8 @@ struct ClaimsUpdate {
 // #1's company, bit 2 one of policy #2's; the bits of other companies, and
 // that of a policy whose record cannot be read, stay as they were; a digit
 // other than 0-3 counts as 0. A record is rewritten only when its digit
-// changes, all its other characters as they were. The caller holds
-// "PMSLOCK". `progress` is given the patient number every
+// changes, all its other characters as they were; the rewrites are one unit
+// of work in the journal of "PMSLOCK", which the caller holds. `progress` is given the patient number every
 // kClaimsProgressStep records and at the end.
 ClaimsUpdate UpdateClaimsDigits(const ApprovalChanges& changes,
                                 const std::function<void(long patient)>& progress = {});
