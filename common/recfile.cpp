@@ -304,11 +304,30 @@ void DecodeOne(Src& src, char letter, bool joined, const Out& out)
         // record's blank padding: parse the run in place and step over the
         // separator (a CR takes its LF along). Anything else (blanks inside
         // the number, ^Z) goes the general way below.
+        // A run of digits with an optional sign and point (the form the
+        // layer writes) is taken in the same pass: up to 15 significant
+        // digits are an exact integer and a power of ten up to 22 is exact,
+        // so their quotient is the correctly rounded value (as AtoF gives).
         const std::string_view v = src.v;
         std::size_t start = src.i - 1, end = start;
+        std::uint64_t m = 0;
+        int significant = 0, scale = 0, digits = 0;
+        bool point = false, plain = true;
+        const bool negative = v[start] == '-';
+        if (negative) ++end;
         while (end < v.size()) {
-            char ch = v[end];
+            const char ch = v[end];
             if (ch == ',' || ch == '\r' || ch == '\n' || ch == ' ' || ch == 26) break;
+            if (ch >= '0' && ch <= '9') {
+                if (significant > 0 || ch != '0') ++significant;
+                if (significant <= 15) m = m * 10 + static_cast<std::uint64_t>(ch - '0');
+                if (point) ++scale;
+                ++digits;
+            } else if (ch == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
             ++end;
         }
         std::size_t next = SkipBlanks(v, end);
@@ -318,15 +337,21 @@ void DecodeOne(Src& src, char letter, bool joined, const Out& out)
                 next += crlf ? 2 : 1;
             }
             src.i = next;
-            const std::string_view text = v.substr(start, std::min(end - start, kMaxNumberText));
-            // The usual pairs (a real read into a real, an integer into an
-            // integer) without the general conversion's dispatch.
-            if (letter != 'i' && letter != 'l' && out.kind == Out::Real)
-                *static_cast<double*>(out.p) = AtoF(text);
-            else if (letter == 'i' && out.kind == Out::I32)
-                *static_cast<int*>(out.p) = AtoI16(text);
-            else
-                out.SetNumber(letter, text);
+            static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            plain = plain && digits > 0 && end - start < 40 && significant <= 15;
+            if (plain && letter != 'i' && letter != 'l' && out.kind == Out::Real && scale <= 22) {
+                const double x = static_cast<double>(m) / kPow10[scale];
+                *static_cast<double*>(out.p) = negative ? -x : x;
+                return;
+            }
+            if (plain && letter == 'i' && out.kind == Out::I32 && !point && significant <= 9) {
+                const std::uint64_t u = negative ? 0 - m : m;
+                *static_cast<int*>(out.p) = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
+                return;
+            }
+            out.SetNumber(letter, v.substr(start, std::min(end - start, kMaxNumberText)));
             return;
         }
     }
