@@ -363,4 +363,24 @@ TEST(Recorder, TakesTheCallerStateOfAStationArgument)
     EXPECT_FALSE(inst.Exists("TMPV1")) << "the started program deletes the state file";
 }
 
+// The fault hook counts the writes of one piece of work across its chains:
+// a program chained to goes on from the writes made before it.
+TEST(FaultHook, CountsAcrossAChain)
+{
+    qxt::FaultCase c;
+    c.program = "WRITEPROBE";
+    c.programs = std::vector<std::string>{};
+    c.fixture = [](qxt::Installation& inst) { inst.InstallTestProgram("WRITEPROBE"); };
+    c.opts.block = qxt::DefaultBlock();
+    c.opts.block->TransferInt3 = 4;  // four programs, one record each
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [](const qxt::FaultRun& run) {
+        EXPECT_TRUE(run.killed) << run.exit.Describe();
+        // Each program creates or opens the file (a create counts) and writes one record.
+        const std::string file = qxt::Snapshot(*run.inst).count("A/WRITES") ? qxt::Snapshot(*run.inst).at("A/WRITES") : "";
+        EXPECT_EQ(file.size() / 10, static_cast<std::size_t>(run.k <= 1 ? 0 : run.k - 1)) << "killed at write " << run.k;
+    });
+    EXPECT_EQ(sweep.writes, 5) << "the create and four records";
+    EXPECT_EQ(sweep.reference.at("A/WRITES").size(), 40u);
+}
+
 }  // namespace
