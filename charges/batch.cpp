@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "common/drives.h"
 #include "common/chain.h"
 #include "common/files.h"
 #include "common/recfile.h"
@@ -55,7 +56,10 @@ BatchHeader ReadHeaderOf(int no, Loc loc)
 
 }  // namespace
 
-std::string BatchName(std::string_view station) { return Block().SystemFileDrive + ":DTR" + std::string(station); }
+std::string BatchName(std::string_view station)
+{
+    return OnDrive(Drive::SystemFiles, "DTR" + std::string(station));
+}
 
 std::string ServiceDateField(std::string_view d, int rangeDays, int units)
 {

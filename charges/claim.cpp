@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/drives.h"
 #include "common/chain.h"
 #include "common/recfile.h"
 #include "patients/master.h"
@@ -86,7 +87,10 @@ ClaimString ClaimString::FromHandOver(std::string_view h, const ClaimString& lin
     return c;
 }
 
-std::string ChargeWorkName(std::string_view station) { return Block().SystemFileDrive + ":ACTMP" + std::string(station); }
+std::string ChargeWorkName(std::string_view station)
+{
+    return OnDrive(Drive::SystemFiles, "ACTMP" + std::string(station));
+}
 
 void WriteChargeWork(std::string_view station, const ChargeWork& w, Loc loc)
 {

@@ -113,6 +113,18 @@ private:
 // Raises `e` again as raised by the statement at `loc` (a layer routine whose
 // parts report their own lines).
 [[noreturn]] void RaiseAgainAt(const RtError& e, Loc loc);
+// Runs `body`; an error it raises is raised again at `loc`: the form of a
+// layer routine whose parts report their own lines.
+template <class F>
+decltype(auto) AtCallersLine(const Loc& loc, F&& body)
+{
+    try {
+        return body();
+    } catch (const RtError& e) {
+        RaiseAgainAt(e, loc);
+    }
+}
+
 // Raises `code` with a text that names what it concerns.
 [[noreturn]] void RaiseWithDetail(Err code, int file, std::string detail, Loc loc = Loc::current());
 

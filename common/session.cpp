@@ -1,4 +1,5 @@
 // The working session's OS lock and the end of the work on a terminal.
+#include "common/drives.h"
 #include "common/session.h"
 
 #include <fcntl.h>
@@ -27,10 +28,7 @@ constexpr const char* kEnvironment = "QX_SESSION";
 
 std::string SessionPath()
 {
-    const std::string& drive = Block().SystemFileDrive;
-    const std::string designator =
-        (drive.empty() ? std::string() : std::string(1, drive[0])) + ":" + kSessionFileName;
-    return HostPath(designator);
+    return HostPath(OnDrive(Drive::SystemFiles, kSessionFileName));
 }
 
 struct flock StationRange(int station, short type)

@@ -50,17 +50,19 @@ std::string IndexKey(std::string_view key)
 
 std::string CodeListFile(std::string_view name) { return OnDrive(Drive::SystemFiles, name); }
 
-void CreateEmptyIndexFile(std::string_view designator)
+void CreateEmptyIndexFile(std::string_view designator, Loc loc)
 {
-    int f = FreeFileNumber();
-    CreateRecordFile(designator, kIndexRecordLength, f);
-    try {
-        schema::WriteSchema(f, 1, IndexHeader{});
-    } catch (...) {
+    return AtCallersLine(loc, [&]() {
+        int f = FreeFileNumber();
+        CreateRecordFile(designator, kIndexRecordLength, f);
+        try {
+            schema::WriteSchema(f, 1, IndexHeader{});
+        } catch (...) {
+            CloseFile(f);
+            throw;
+        }
         CloseFile(f);
-        throw;
-    }
-    CloseFile(f);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -76,24 +78,26 @@ IndexFile::~IndexFile()
     }
 }
 
-bool IndexFile::Open(std::string_view designator)
+bool IndexFile::Open(std::string_view designator, Loc loc)
 {
-    Close();
-    int f = FreeFileNumber();
-    try {
-        OpenRecordFile(designator, kIndexRecordLength, f);
-    } catch (const RtError&) {
-        return false;
-    }
-    fileNo_ = f;
-    name_ = std::string(designator);
-    try {
-        ReadHeader();
-    } catch (const RtError&) {
+    return AtCallersLine(loc, [&]() {
         Close();
-        return false;
-    }
-    return true;
+        int f = FreeFileNumber();
+        try {
+            OpenRecordFile(designator, kIndexRecordLength, f);
+        } catch (const RtError&) {
+            return false;
+        }
+        fileNo_ = f;
+        name_ = std::string(designator);
+        try {
+            ReadHeader();
+        } catch (const RtError&) {
+            Close();
+            return false;
+        }
+        return true;
+    });
 }
 
 void IndexFile::Close()
@@ -103,17 +107,19 @@ void IndexFile::Close()
     header_ = IndexHeader{};
 }
 
-const IndexHeader& IndexFile::ReadHeader()
+const IndexHeader& IndexFile::ReadHeader(Loc loc)
 {
-    if (fileNo_ == 0) Raise(Err::FU);
-    IndexHeader h;
-    schema::ReadSchema(fileNo_, 1, h);
-    // A header that cannot describe an index is damaged: treat it as missing.
-    if (h.NextFree < 2 || h.NextFree > kLastIndexRecord + 1) Raise(Err::EF, fileNo_);
-    if (h.NextFree > 2 && (!LinkValidIn(h, h.Head) || !LinkValidIn(h, h.Tail)))
-        Raise(Err::EF, fileNo_);
-    header_ = std::move(h);
-    return header_;
+    return AtCallersLine(loc, [&]() -> const IndexHeader& {
+        if (fileNo_ == 0) Raise(Err::FU);
+        IndexHeader h;
+        schema::ReadSchema(fileNo_, 1, h);
+        // A header that cannot describe an index is damaged: treat it as missing.
+        if (h.NextFree < 2 || h.NextFree > kLastIndexRecord + 1) Raise(Err::EF, fileNo_);
+        if (h.NextFree > 2 && (!LinkValidIn(h, h.Head) || !LinkValidIn(h, h.Tail)))
+            Raise(Err::EF, fileNo_);
+        header_ = std::move(h);
+        return header_;
+    });
 }
 
 bool IndexFile::LinkValidIn(const IndexHeader& h, int rec)
@@ -123,11 +129,13 @@ bool IndexFile::LinkValidIn(const IndexHeader& h, int rec)
 
 bool IndexFile::LinkValid(int rec) const { return LinkValidIn(header_, rec); }
 
-IndexEntry IndexFile::Read(int rec)
+IndexEntry IndexFile::Read(int rec, Loc loc)
 {
-    IndexEntry e;
-    schema::ReadSchema(fileNo_, rec, e);
-    return e;
+    return AtCallersLine(loc, [&]() {
+        IndexEntry e;
+        schema::ReadSchema(fileNo_, rec, e);
+        return e;
+    });
 }
 
 void IndexFile::WriteEntry(int rec, const IndexEntry& e)
@@ -189,139 +197,145 @@ void IndexFile::FinishCutInsert(IndexHeader& h)
     h = out;
 }
 
-bool IndexFile::Insert(std::string_view key, int dataRecord, int messageRow)
+bool IndexFile::Insert(std::string_view key, int dataRecord, int messageRow, Loc loc)
 {
-    const std::string k = IndexKey(key);
-    IndexHeader h = ReadHeader();
-    FinishCutInsert(h);
-    const int nf = h.NextFree;
-    if (nf > kLastIndexRecord) {
-        PositionCursorAtAndClearLine(messageRow, 1);
-        Print(kIndexFullMessage);
-        Pause(3);
-        return false;
-    }
-    IndexEntry fresh{dataRecord, k, 0, 0};
-    IndexHeader out = h;
-    out.NextFree = nf + 1;
-
-    if (nf == 2) {
-        WriteEntry(2, fresh);
-        out.Head = out.Tail = 2;
-        WriteHeader(out);
-        return true;
-    }
-
-    // The first live entry, in record order, whose key is not below the new key.
-    int stop = 0;
-    IndexEntry cur;
-    for (int r = 2; r < nf; ++r) {
-        IndexEntry e = Read(r);
-        if (!e.Removed() && !(e.Key < k)) {
-            stop = r;
-            cur = std::move(e);
-            break;
+    return AtCallersLine(loc, [&]() {
+        const std::string k = IndexKey(key);
+        IndexHeader h = ReadHeader();
+        FinishCutInsert(h);
+        const int nf = h.NextFree;
+        if (nf > kLastIndexRecord) {
+            PositionCursorAtAndClearLine(messageRow, 1);
+            Print(kIndexFullMessage);
+            Pause(3);
+            return false;
         }
-    }
+        IndexEntry fresh{dataRecord, k, 0, 0};
+        IndexHeader out = h;
+        out.NextFree = nf + 1;
 
-    if (stop == 0) {
-        // Every live key is below the new one: append at the tail.
-        IndexEntry tail = ReadLinked(h.Tail);
-        fresh.Prev = h.Tail;
-        WriteEntry(nf, fresh);
-        tail.Next = nf;
-        WriteEntry(h.Tail, tail);
-        out.Tail = nf;
-        WriteHeader(out);
-        return true;
-    }
-
-    // Walk back along the links while the new key is not above the entry's,
-    // or to the head. A removed entry (its empty key below every key) stops
-    // the walk, and the new entry goes right after it, unless the nearest
-    // live entry before it does not sort below the new key: then that
-    // placement would break the key order, and the walk goes on past it.
-    int at = stop;
-    for (int steps = 0; cur.Prev != 0; ++steps) {
-        if (steps > nf) Raise(Err::EF, fileNo_);  // a cycle
-        if (cur.Removed()) {
-            const int live = PrevLiveFrom(cur);
-            if (live == 0 || ReadLinked(live).Key < k) break;
-        } else if (!(k <= cur.Key)) {
-            break;
-        }
-        at = cur.Prev;
-        cur = ReadLinked(at);
-    }
-
-    if (!cur.Removed() && k <= cur.Key) {
-        // Before the head.
-        fresh.Next = at;
-        WriteEntry(nf, fresh);
-        cur.Prev = nf;
-        WriteEntry(at, cur);
-        out.Head = nf;
-        WriteHeader(out);
-        return true;
-    }
-
-    // After `at`, before its successor.
-    const int succ = cur.Next;
-    fresh.Prev = at;
-    fresh.Next = succ;
-    IndexEntry next;
-    if (succ != 0) next = ReadLinked(succ);
-    WriteEntry(nf, fresh);
-    cur.Next = nf;
-    WriteEntry(at, cur);
-    if (succ != 0) {
-        next.Prev = nf;
-        WriteEntry(succ, next);
-    } else {
-        out.Tail = nf;
-    }
-    WriteHeader(out);
-    return true;
-}
-
-bool IndexFile::Remove(int dataRecord)
-{
-    if (dataRecord < 1) return false;
-    const IndexHeader& h = ReadHeader();
-    for (int r = 2; r < h.NextFree; ++r) {
-        IndexEntry e = Read(r);
-        if (e.DataRecord == dataRecord) {
-            e.DataRecord = -1;
-            e.Key.clear();
-            WriteEntry(r, e);
+        if (nf == 2) {
+            WriteEntry(2, fresh);
+            out.Head = out.Tail = 2;
+            WriteHeader(out);
             return true;
         }
-    }
-    return false;
+
+        // The first live entry, in record order, whose key is not below the new key.
+        int stop = 0;
+        IndexEntry cur;
+        for (int r = 2; r < nf; ++r) {
+            IndexEntry e = Read(r);
+            if (!e.Removed() && !(e.Key < k)) {
+                stop = r;
+                cur = std::move(e);
+                break;
+            }
+        }
+
+        if (stop == 0) {
+            // Every live key is below the new one: append at the tail.
+            IndexEntry tail = ReadLinked(h.Tail);
+            fresh.Prev = h.Tail;
+            WriteEntry(nf, fresh);
+            tail.Next = nf;
+            WriteEntry(h.Tail, tail);
+            out.Tail = nf;
+            WriteHeader(out);
+            return true;
+        }
+
+        // Walk back along the links while the new key is not above the entry's,
+        // or to the head. A removed entry (its empty key below every key) stops
+        // the walk, and the new entry goes right after it, unless the nearest
+        // live entry before it does not sort below the new key: then that
+        // placement would break the key order, and the walk goes on past it.
+        int at = stop;
+        for (int steps = 0; cur.Prev != 0; ++steps) {
+            if (steps > nf) Raise(Err::EF, fileNo_);  // a cycle
+            if (cur.Removed()) {
+                const int live = PrevLiveFrom(cur);
+                if (live == 0 || ReadLinked(live).Key < k) break;
+            } else if (!(k <= cur.Key)) {
+                break;
+            }
+            at = cur.Prev;
+            cur = ReadLinked(at);
+        }
+
+        if (!cur.Removed() && k <= cur.Key) {
+            // Before the head.
+            fresh.Next = at;
+            WriteEntry(nf, fresh);
+            cur.Prev = nf;
+            WriteEntry(at, cur);
+            out.Head = nf;
+            WriteHeader(out);
+            return true;
+        }
+
+        // After `at`, before its successor.
+        const int succ = cur.Next;
+        fresh.Prev = at;
+        fresh.Next = succ;
+        IndexEntry next;
+        if (succ != 0) next = ReadLinked(succ);
+        WriteEntry(nf, fresh);
+        cur.Next = nf;
+        WriteEntry(at, cur);
+        if (succ != 0) {
+            next.Prev = nf;
+            WriteEntry(succ, next);
+        } else {
+            out.Tail = nf;
+        }
+        WriteHeader(out);
+        return true;
+    });
 }
 
-int IndexFile::Walk(const std::function<bool(const IndexPlace&)>& visit, int start)
+bool IndexFile::Remove(int dataRecord, Loc loc)
 {
-    const IndexHeader& h = ReadHeader();
-    int rec = start != 0 ? start : h.Head;
-    const int limit = h.NextFree - 2;
-    bool cutSeen = false;
-    for (int steps = 0, from = 0; rec != 0 && steps < limit; ++steps) {
-        IndexPlace p{rec, {}};
-        if (LinkValid(rec)) {
-            p.Entry = Read(rec);
-        } else {
-            // Only the entry at NextFree, once, linked back to where we come from.
-            if (rec != h.NextFree || from == 0 || cutSeen) break;
-            if (!TrapFile(fileNo_, [&] { p.Entry = Read(rec); }) || p.Entry.Prev != from) break;
-            cutSeen = true;
-            --steps;
+    return AtCallersLine(loc, [&]() {
+        if (dataRecord < 1) return false;
+        const IndexHeader& h = ReadHeader();
+        for (int r = 2; r < h.NextFree; ++r) {
+            IndexEntry e = Read(r);
+            if (e.DataRecord == dataRecord) {
+                e.DataRecord = -1;
+                e.Key.clear();
+                WriteEntry(r, e);
+                return true;
+            }
         }
-        if (!p.Entry.Removed() && !visit(p)) return rec;
-        from = rec;
-        rec = p.Entry.Next;
-    }
-    return 0;
+        return false;
+    });
+}
+
+int IndexFile::Walk(const std::function<bool(const IndexPlace&)>& visit, int start, Loc loc)
+{
+    return AtCallersLine(loc, [&]() {
+        const IndexHeader& h = ReadHeader();
+        int rec = start != 0 ? start : h.Head;
+        const int limit = h.NextFree - 2;
+        bool cutSeen = false;
+        for (int steps = 0, from = 0; rec != 0 && steps < limit; ++steps) {
+            IndexPlace p{rec, {}};
+            if (LinkValid(rec)) {
+                p.Entry = Read(rec);
+            } else {
+                // Only the entry at NextFree, once, linked back to where we come from.
+                if (rec != h.NextFree || from == 0 || cutSeen) break;
+                if (!TrapFile(fileNo_, [&] { p.Entry = Read(rec); }) || p.Entry.Prev != from) break;
+                cutSeen = true;
+                --steps;
+            }
+            if (!p.Entry.Removed() && !visit(p)) return rec;
+            from = rec;
+            rec = p.Entry.Next;
+        }
+        return 0;
+    });
 }
 
 int IndexFile::PrevLiveFrom(const IndexEntry& e)
@@ -335,48 +349,56 @@ int IndexFile::PrevLiveFrom(const IndexEntry& e)
     return 0;
 }
 
-std::vector<IndexPlace> IndexFile::KeyOrder()
+std::vector<IndexPlace> IndexFile::KeyOrder(Loc loc)
 {
-    std::vector<IndexPlace> all;
-    Walk([&](const IndexPlace& p) {
-        all.push_back(p);
-        return true;
+    return AtCallersLine(loc, [&]() {
+        std::vector<IndexPlace> all;
+        Walk([&](const IndexPlace& p) {
+            all.push_back(p);
+            return true;
+        });
+        return all;
     });
-    return all;
 }
 
-int IndexFile::FindByName(std::string_view name)
+int IndexFile::FindByName(std::string_view name, Loc loc)
 {
-    const std::string k = IndexKey(name);
-    const IndexHeader& h = ReadHeader();
-    if (h.NextFree == 2) return 0;
-    int rec = h.Head;
-    for (int steps = 0; steps < h.NextFree - 2; ++steps) {
-        IndexEntry e = ReadLinked(rec);
-        if (!(k > e.Key) || e.Next == 0 || !LinkValid(e.Next)) break;
-        rec = e.Next;
-    }
-    return rec;
+    return AtCallersLine(loc, [&]() {
+        const std::string k = IndexKey(name);
+        const IndexHeader& h = ReadHeader();
+        if (h.NextFree == 2) return 0;
+        int rec = h.Head;
+        for (int steps = 0; steps < h.NextFree - 2; ++steps) {
+            IndexEntry e = ReadLinked(rec);
+            if (!(k > e.Key) || e.Next == 0 || !LinkValid(e.Next)) break;
+            rec = e.Next;
+        }
+        return rec;
+    });
 }
 
-int IndexFile::NextLive(int rec)
+int IndexFile::NextLive(int rec, Loc loc)
 {
-    const IndexHeader& h = ReadHeader();
-    for (int steps = 0; LinkValid(rec) && steps < h.NextFree - 2; ++steps) {
-        rec = Read(rec).Next;
-        if (LinkValid(rec) && !Read(rec).Removed()) return rec;
-    }
-    return 0;
+    return AtCallersLine(loc, [&]() {
+        const IndexHeader& h = ReadHeader();
+        for (int steps = 0; LinkValid(rec) && steps < h.NextFree - 2; ++steps) {
+            rec = Read(rec).Next;
+            if (LinkValid(rec) && !Read(rec).Removed()) return rec;
+        }
+        return 0;
+    });
 }
 
-int IndexFile::PrevLive(int rec)
+int IndexFile::PrevLive(int rec, Loc loc)
 {
-    const IndexHeader& h = ReadHeader();
-    for (int steps = 0; LinkValid(rec) && steps < h.NextFree - 2; ++steps) {
-        rec = Read(rec).Prev;
-        if (LinkValid(rec) && !Read(rec).Removed()) return rec;
-    }
-    return 0;
+    return AtCallersLine(loc, [&]() {
+        const IndexHeader& h = ReadHeader();
+        for (int steps = 0; LinkValid(rec) && steps < h.NextFree - 2; ++steps) {
+            rec = Read(rec).Prev;
+            if (LinkValid(rec) && !Read(rec).Removed()) return rec;
+        }
+        return 0;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -468,95 +490,96 @@ bool IndexKeyOfRecord(const CodeList& list, std::string_view rawRecord, std::str
 }
 
 RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
-                                std::string_view indexFile)
+                                std::string_view indexFile, Loc loc)
 {
-    struct Item {
-        std::string key;
-        int rec;
-    };
-    std::vector<Item> items;
-    RebuildResult result;
+    return AtCallersLine(loc, [&]() {
+        struct Item {
+            std::string key;
+            int rec;
+        };
+        std::vector<Item> items;
+        RebuildResult result;
 
-    // A missing data file gives an empty index; one that exists but cannot be
-    // opened is an error, not an empty list.
-    if (FileExists(dataFile)) {
-        const int f = FreeFileNumber();
-        OpenRecordFile(dataFile, list.DataRecordLength, f);
-        try {
-            std::string raw, key;
-            for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
-                if (!TrapFile(f, [&] { ReadRawRecord(f, r, raw); })) break;
-                ++result.Records;
-                if (static_cast<int>(items.size()) < kMaxIndexEntries &&
-                    IndexKeyOfRecord(list, raw, key))
-                    items.push_back({key, r});
+        // A missing data file gives an empty index; one that exists but cannot be
+        // opened is an error, not an empty list.
+        if (FileExists(dataFile)) {
+            const int f = FreeFileNumber();
+            OpenRecordFile(dataFile, list.DataRecordLength, f);
+            try {
+                std::string raw, key;
+                for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
+                    if (!TrapFile(f, [&] { ReadRawRecord(f, r, raw); })) break;
+                    ++result.Records;
+                    if (static_cast<int>(items.size()) < kMaxIndexEntries &&
+                        IndexKeyOfRecord(list, raw, key))
+                        items.push_back({key, r});
+                }
+            } catch (...) {
+                CloseFile(f);
+                throw;
             }
-        } catch (...) {
             CloseFile(f);
-            throw;
         }
-        CloseFile(f);
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.key < b.key; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return a.key < b.key; });
 
-    const int n = static_cast<int>(items.size());
-    std::string text;
-    text.reserve(static_cast<std::size_t>(n + 1) * kIndexRecordLength);
-    text += IndexRecordText(
-        schema::EncodeSchema(IndexHeader{n + 2, 0, "", n > 0 ? 2 : 0, n > 0 ? n + 1 : 0}));
-    for (int i = 0; i < n; ++i) {
-        const int rec = i + 2;
-        text += IndexRecordText(schema::EncodeSchema(
-            IndexEntry{items[i].rec, items[i].key, i == 0 ? 0 : rec - 1, i == n - 1 ? 0 : rec + 1}));
-    }
+        const int n = static_cast<int>(items.size());
+        std::string text;
+        text.reserve(static_cast<std::size_t>(n + 1) * kIndexRecordLength);
+        text += IndexRecordText(
+            schema::EncodeSchema(IndexHeader{n + 2, 0, "", n > 0 ? 2 : 0, n > 0 ? n + 1 : 0}));
+        for (int i = 0; i < n; ++i) {
+            const int rec = i + 2;
+            text += IndexRecordText(schema::EncodeSchema(
+                IndexEntry{items[i].rec, items[i].key, i == 0 ? 0 : rec - 1, i == n - 1 ? 0 : rec + 1}));
+        }
 
-    const std::string target = HostPath(indexFile);
-    if (target.empty()) Raise(Err::ME);
-    if (!ReplaceFile(target, text)) {
-        if (RefusedFile(errno)) RaiseWithDetail(Err::ME, 0, RefusedFileText(indexFile));
-        Raise(Err::DW);
-    }
-    result.Entries = n;
-    return result;
+        const std::string target = HostPath(indexFile);
+        if (target.empty()) Raise(Err::ME);
+        if (!ReplaceFile(target, text)) {
+            if (RefusedFile(errno)) RaiseWithDetail(Err::ME, 0, RefusedFileText(indexFile));
+            Raise(Err::DW);
+        }
+        result.Entries = n;
+        return result;
+    });
 }
 
-bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::string_view indexFile)
+bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::string_view indexFile,
+                         Loc loc)
 {
-    std::vector<std::pair<std::string, int>> listed;
-    if (FileExists(dataFile)) {
-        ScopedRecordFile data(dataFile, list.DataRecordLength);
-        std::string raw, key;
-        for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
-            if (!TrapFile(data.no(), [&] { ReadRawRecord(data.no(), r, raw); })) break;
-            if (IndexKeyOfRecord(list, raw, key)) listed.emplace_back(key, r);
+    return AtCallersLine(loc, [&]() {
+        std::vector<std::pair<std::string, int>> listed;
+        if (FileExists(dataFile)) {
+            ScopedRecordFile data(dataFile, list.DataRecordLength);
+            std::string raw, key;
+            for (int r = 1; r <= kLastIndexRecord + 1; ++r) {
+                if (!TrapFile(data.no(), [&] { ReadRawRecord(data.no(), r, raw); })) break;
+                if (IndexKeyOfRecord(list, raw, key)) listed.emplace_back(key, r);
+            }
         }
-    }
-    IndexFile ix;
-    if (!ix.Open(indexFile)) return false;
-    std::vector<std::pair<std::string, int>> walked;
-    try {
-        ix.Walk([&](const IndexPlace& p) {
-            walked.emplace_back(p.Entry.Key, p.Entry.DataRecord);
-            return true;
-        });
-    } catch (const RtError&) {
-        return false;
-    }
-    for (std::size_t i = 1; i < walked.size(); ++i)
-        if (walked[i].first < walked[i - 1].first) return false;
-    std::sort(listed.begin(), listed.end());
-    std::sort(walked.begin(), walked.end());
-    return listed == walked;
+        IndexFile ix;
+        if (!ix.Open(indexFile)) return false;
+        std::vector<std::pair<std::string, int>> walked;
+        try {
+            ix.Walk([&](const IndexPlace& p) {
+                walked.emplace_back(p.Entry.Key, p.Entry.DataRecord);
+                return true;
+            });
+        } catch (const RtError&) {
+            return false;
+        }
+        for (std::size_t i = 1; i < walked.size(); ++i)
+            if (walked[i].first < walked[i - 1].first) return false;
+        std::sort(listed.begin(), listed.end());
+        std::sort(walked.begin(), walked.end());
+        return listed == walked;
+    });
 }
 
 RebuildResult RebuildIndex(const CodeList& list, Loc loc)
 {
-    try {
-        return RebuildIndexFiles(list, CodeListFile(list.DataName), CodeListFile(list.IndexName));
-    } catch (const RtError& e) {
-        RaiseAgainAt(e, loc);
-    }
+    return RebuildIndexFiles(list, CodeListFile(list.DataName), CodeListFile(list.IndexName), loc);
 }
 
 }  // namespace qx

@@ -73,7 +73,7 @@ std::string IndexKey(std::string_view key);
 std::string CodeListFile(std::string_view name);
 
 // Creates (or empties) an index holding only its header (2, 0, "", 0, 0).
-void CreateEmptyIndexFile(std::string_view designator);
+void CreateEmptyIndexFile(std::string_view designator, Loc loc = Loc::current());
 
 // An index kept open for a whole run (the list-maintenance programs), with
 // the program's copies of Head and NextFree kept up to date by Insert.
@@ -87,7 +87,7 @@ public:
     // Opens the index and reads its header. False (nothing open) when the file
     // cannot be opened or its header cannot be read; the list programs then
     // hand the list code with "X" to the index rebuild.
-    bool Open(std::string_view designator);
+    bool Open(std::string_view designator, Loc loc = Loc::current());
     void Close();
     bool IsOpen() const { return fileNo_ != 0; }
     int FileNo() const { return fileNo_; }
@@ -99,11 +99,11 @@ public:
     int EntryCount() const { return header_.NextFree - 2; }
     const IndexHeader& Header() const { return header_; }
     // Reads the header again from the file (and refreshes the copies).
-    const IndexHeader& ReadHeader();
+    const IndexHeader& ReadHeader(Loc loc = Loc::current());
 
     // Entry record `rec` (2..NextFree-1). A record past the end of the file
     // raises "EF" on FileNo().
-    IndexEntry Read(int rec);
+    IndexEntry Read(int rec, Loc loc = Loc::current());
 
     // Inserts `key` for `dataRecord` in key order; a key equal to existing
     // keys goes before them. The new entry is written to record NextFree,
@@ -111,11 +111,11 @@ public:
     // kMaxIndexEntries entries nothing is written: the message
     // "INDEX FILE IS FULL - REBUILD THE INDEX " is shown on `messageRow` and
     // the result is false.
-    bool Insert(std::string_view key, int dataRecord, int messageRow = 24);
+    bool Insert(std::string_view key, int dataRecord, int messageRow = 24, Loc loc = Loc::current());
 
     // Marks removed the first entry (in record order) whose DataRecord is
     // `dataRecord`. False when there is none.
-    bool Remove(int dataRecord);
+    bool Remove(int dataRecord, Loc loc = Loc::current());
 
     // Walks the live entries in key order from `start` (0 = the head; a
     // removed start entry is passed over), calling `visit` for each until it
@@ -124,19 +124,20 @@ public:
     // link out of range or a cycle) ends the walk. A link to the record at
     // NextFree is followed when that entry links back (an insert cut short
     // after linking it in, before its header write): no entry is hidden.
-    int Walk(const std::function<bool(const IndexPlace&)>& visit, int start = 0);
+    int Walk(const std::function<bool(const IndexPlace&)>& visit, int start = 0,
+             Loc loc = Loc::current());
 
     // All live entries in key order.
-    std::vector<IndexPlace> KeyOrder();
+    std::vector<IndexPlace> KeyOrder(Loc loc = Loc::current());
 
     // Search by name: the record of the first entry whose key is not less
     // than the name padded to 8, or of the last entry; 0 when empty. The
     // listing starts there (a walk from it passes over a removed entry).
-    int FindByName(std::string_view name);
+    int FindByName(std::string_view name, Loc loc = Loc::current());
 
     // The live neighbours of entry `rec` along the chain (0 when none).
-    int NextLive(int rec);
-    int PrevLive(int rec);
+    int NextLive(int rec, Loc loc = Loc::current());
+    int PrevLive(int rec, Loc loc = Loc::current());
 
 private:
     void WriteEntry(int rec, const IndexEntry& e);
@@ -195,9 +196,10 @@ RebuildResult RebuildIndex(const CodeList& list, Loc loc = Loc::current());
 // Whether the index's walk shows exactly the list's indexed records, in key
 // order, with their keys: false for an index that an interrupted or damaged
 // write left out of step with its list (it is then rebuilt).
-bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::string_view indexFile);
+bool IndexAgreesWithList(const CodeList& list, std::string_view dataFile, std::string_view indexFile,
+                         Loc loc = Loc::current());
 // The same with explicit file names (tests and benchmarks).
 RebuildResult RebuildIndexFiles(const CodeList& list, std::string_view dataFile,
-                                std::string_view indexFile);
+                                std::string_view indexFile, Loc loc = Loc::current());
 
 }  // namespace qx

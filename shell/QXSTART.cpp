@@ -142,7 +142,7 @@ int main(int argc, char** argv)
             qx::PrintLine("TERMINAL # " + qx::Str(station) + " IS ALREADY IN USE.");
             Refuse("(Work is going on there: it ends with EX at its selection list.)");
         case qx::SessionStart::kNoFile:
-            Refuse(b.SystemFileDrive + ":" + qx::kSessionFileName + " cannot be opened (" + why +
+            Refuse(qx::OnDrive(qx::Drive::SystemFiles, qx::kSessionFileName) + " cannot be opened (" + why +
                    "): the files of the installation must be writable by the user who works on it");
         case qx::SessionStart::kStarted:
             break;

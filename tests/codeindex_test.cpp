@@ -392,12 +392,16 @@ TEST_F(IndexTest, MissingOrDamagedIndex)
     EXPECT_FALSE(ix.Open("A:NOINDX"));
     EXPECT_FALSE(ix.IsOpen());
     std::string code;
+    int line = 0;
+    const int raisedAt = __LINE__ + 2;
     try {
         qx::InsertIndexEntry("A:NOINDX", "KEY", 1);
     } catch (const qx::RtError& e) {
         code = e.letters();
+        line = e.line();
     }
     EXPECT_EQ(code, "OE");
+    EXPECT_EQ(line, raisedAt) << "the error names the caller's statement";
     EXPECT_FALSE(qx::FileExists("A:NOINDX"));
     // A header whose NextFree cannot be right is not taken for an index.
     qx::CreateRecordFile(kIndex, 30, 5);
