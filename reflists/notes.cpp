@@ -15,7 +15,7 @@ namespace {
 bool IsMissingMark(const RtError& e) { return e.code() == Err::EF; }
 
 // Gives every variable its empty value.
-void Clear(std::initializer_list<Out> vars)
+void Clear(std::span<const Out> vars)
 {
     for (const Out& v : vars) {
         if (v.kind == Out::Str)
@@ -29,9 +29,8 @@ void Clear(std::initializer_list<Out> vars)
 
 // Decodes as many leading fields as the text holds; the rest stay empty.
 void DecodeAvailable(std::string_view text, std::string_view types,
-                     std::initializer_list<Out> vars, const Loc& loc)
+                     std::span<const Out> all, const Loc& loc)
 {
-    const std::span<const Out> all(vars.begin(), vars.size());
     const std::size_t n = std::min(types.size(), all.size());
     // The longest prefix of fields that the record holds.
     for (std::size_t k = n; k > 0; --k) {
@@ -87,7 +86,7 @@ int NotesRecordFields(long k, Loc loc)
     return fields;
 }
 
-bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars, Loc loc)
+bool ReadNotesRecord(long k, std::string_view types, std::span<const Out> vars, Loc loc)
 {
     Clear(vars);
     std::string raw;
@@ -106,7 +105,7 @@ bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> 
     return true;
 }
 
-void WriteNotesRecord(long k, std::string_view types, std::initializer_list<In> values, Loc loc)
+void WriteNotesRecord(long k, std::string_view types, std::span<const In> values, Loc loc)
 {
     ScopedRecordFile f(FileName(), kRecordLength, loc);
     WriteRecord(f.no(), k, types, values, loc);
@@ -123,19 +122,19 @@ void CreateNotesFile(Loc loc)
 BillingRun ReadBillingRun(Loc loc)
 {
     BillingRun r;
-    r.present = ReadNotesRecord(kBillingRun, "sr", {r.date, r.total}, loc);
+    r.present = ReadNotes(kBillingRun, r, loc);
     return r;
 }
 
 void WriteBillingRun(std::string_view date, double total, Loc loc)
 {
-    WriteNotesRecord(kBillingRun, "sr", {date, total}, loc);
+    WriteNotes(kBillingRun, BillingRun{std::string(date), total}, loc);
 }
 
 Counts ReadCounts(Loc loc)
 {
     Counts c;
-    c.present = ReadNotesRecord(kCounts, "ii", {c.doctors, c.dataDisks}, loc);
+    c.present = ReadNotes(kCounts, c, loc);
     return c;
 }
 
@@ -179,7 +178,7 @@ void WriteDataDiskCount(int dataDisks, Loc loc)
 
 void WriteCounts(int doctors, int dataDisks, Loc loc)
 {
-    WriteNotesRecord(kCounts, "ii", {doctors, dataDisks}, loc);
+    WriteNotes(kCounts, Counts{doctors, dataDisks}, loc);
 }
 
 namespace {
@@ -270,13 +269,13 @@ void WriteStatementCriteria(std::string_view packed, Loc loc)
 FormsPrinting ReadFormsPrinting(Loc loc)
 {
     FormsPrinting f;
-    f.present = ReadNotesRecord(kFormsPrinting, "sr", {f.holder, f.lastForm}, loc);
+    f.present = ReadNotes(kFormsPrinting, f, loc);
     return f;
 }
 
 void WriteFormsPrinting(std::string_view holder, double lastForm, Loc loc)
 {
-    WriteNotesRecord(kFormsPrinting, "sr", {holder, lastForm}, loc);
+    WriteNotes(kFormsPrinting, FormsPrinting{std::string(holder), lastForm}, loc);
 }
 
 void WriteEmptyFormsPrinting(Loc loc) { WriteNotesRecord(kFormsPrinting, "", {}, loc); }

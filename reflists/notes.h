@@ -21,11 +21,13 @@
 // "ER" and nothing is written, as for every record file.
 #pragma once
 #include <array>
+#include <span>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/schema.h"
 #include "common/values.h"
 
 namespace qx::notes {
@@ -53,10 +55,35 @@ std::string FileName();
 // Generic access by record number and type string (the typed functions below
 // use these). ReadNotesRecord returns `present` as described above; the
 // variables always receive a value.
-bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars,
+bool ReadNotesRecord(long k, std::string_view types, std::span<const Out> vars,
                      Loc loc = Loc::current());
-void WriteNotesRecord(long k, std::string_view types, std::initializer_list<In> values,
+void WriteNotesRecord(long k, std::string_view types, std::span<const In> values,
                       Loc loc = Loc::current());
+inline bool ReadNotesRecord(long k, std::string_view types, std::initializer_list<Out> vars,
+                            Loc loc = Loc::current())
+{
+    return ReadNotesRecord(k, types, std::span<const Out>(vars.begin(), vars.size()), loc);
+}
+inline void WriteNotesRecord(long k, std::string_view types, std::initializer_list<In> values,
+                             Loc loc = Loc::current())
+{
+    WriteNotesRecord(k, types, std::span<const In>(values.begin(), values.size()), loc);
+}
+// The same for a record layout (common/schema.h).
+template <class Rec>
+bool ReadNotes(long k, Rec& r, Loc loc = Loc::current())
+{
+    bool present = false;
+    schema::WithVariables(r, [&](std::span<const Out> v) {
+        present = ReadNotesRecord(k, schema::TypeOf<Rec>(), v, loc);
+    });
+    return present;
+}
+template <class Rec>
+void WriteNotes(long k, const Rec& r, Loc loc = Loc::current())
+{
+    schema::WithValues(r, [&](std::span<const In> v) { WriteNotesRecord(k, schema::TypeOf<Rec>(), v, loc); });
+}
 
 // How many fields record k holds as written (its separators outside quoted
 // text, plus one); 0 when the record is missing, blank or never written.
@@ -70,6 +97,12 @@ struct BillingRun {
     std::string date;  // mmddyy
     double total = 0;  // the three amounts of the run
     bool present = false;
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{S(r.date), R(r.total)};
+    }
 };
 BillingRun ReadBillingRun(Loc loc = Loc::current());
 void WriteBillingRun(std::string_view date, double total, Loc loc = Loc::current());
@@ -79,6 +112,12 @@ struct Counts {
     int doctors = 0;    // DoctorCount
     int dataDisks = 0;  // number of patient-data disks
     bool present = false;
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{I(r.doctors), I(r.dataDisks)};
+    }
 };
 Counts ReadCounts(Loc loc = Loc::current());
 // Reads field 1 only (the selection list and most readers).
@@ -136,6 +175,12 @@ struct FormsPrinting {
     std::string holder;   // "0" = free, else the station number printing forms
     double lastForm = 0;  // number of the last encounter form printed
     bool present = false;
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{S(r.holder), R(r.lastForm)};
+    }
 };
 FormsPrinting ReadFormsPrinting(Loc loc = Loc::current());
 void WriteFormsPrinting(std::string_view holder, double lastForm, Loc loc = Loc::current());
