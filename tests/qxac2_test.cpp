@@ -3,6 +3,7 @@
 // refusals, and a recording stopped at every write.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,8 +249,7 @@ TEST(ChargeEntryStage2, TheStandardOfferTakesEnterEscOrANewCode)
             p.Enter(c.typed);
         }
         if (c.typed == "E") {
-            ASSERT_TRUE(qxt::Follow(p, {{"is not in my memory banks yet", ""},
-                                        {"Enter description:", "LONG VISIT A"},
+            ASSERT_TRUE(qxt::Follow(p, {{"Enter description:", "LONG VISIT A"},
                                         {"Enter type of service:", "1"},
                                         {"Enter charge:", "70"},
                                         {"Please enter your choice:", "A"}}))
@@ -344,6 +344,127 @@ TEST(ChargeEntryStage2, ARecordingStoppedAtAnyWriteLeavesTheBatchAsItWas)
         }
     });
     EXPECT_GT(sweep.writes, 3);
+}
+
+
+std::vector<qxt::Step> OneCodeUpToDoctor(const std::string& code)
+{
+    return {{"Enter Procedure Code:", code},
+            {"Enter date:", ""},
+            {"Enter TOTAL number of units:", ""},
+            {"Enter number for Loc. of Serv.:", "3"},
+            {"Enter diagnosis number(s):", "1"}};
+}
+
+TEST(ChargeEntryStage2, ADoctorOutsideTheDoctorCountIsRefused)
+{
+    Fixture f;
+    f.block.DoctorCount = 2;
+    std::string doctors;
+    for (const char* name : {"DR ONE", "DR TWO"})
+        doctors += Rec(std::string("\"") + name + "\",\"\",\"1 ELM ST\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"", 255) +
+                   Rec("0", 255) + Rec("0", 255) + Rec("0", 255);
+    f.inst.WriteFile("A:DOCTORS", doctors);
+    qxt::Process p = f.Start();
+    std::vector<qxt::Step> steps = OneCodeUpToDoctor("99213");
+    steps.push_back({"Enter DOCTOR NUMBER:", "0"});
+    steps.push_back({"Enter DOCTOR NUMBER:", "3"});
+    steps.push_back({"Enter DOCTOR NUMBER:", "2"});
+    steps.push_back({"Is this the correct Doctor?", "Y"});
+    steps.push_back({"Is this correct? (Y/N/YB/YO)", "Y"});
+    ASSERT_TRUE(qxt::Follow(p, steps)) << p.Report();
+    ASSERT_TRUE(p.WaitFor("Enter Procedure Code:")) << p.Report();
+    const std::string& out = p.Output();
+    const std::size_t first = out.find("Sorry,  Doctor #");
+    ASSERT_NE(first, std::string::npos) << p.Report();
+    EXPECT_NE(out.find("Sorry,  Doctor #", first + 1), std::string::npos) << "0 and 3 are both refused";
+    EXPECT_NE(p.Output().find("DOCTOR #2 - DR TWO"), std::string::npos) << p.Report();
+}
+
+// A new code "99215" for a patient on the standard schedule, up to the
+// choice of what it is.
+std::vector<qxt::Step> NewCodeUpToChoice()
+{
+    return {{"Enter Procedure Code:", "99215"},
+            {"Enter description:", "EXTENDED VISIT"},
+            {"Enter type of service:", "1"},
+            {"Enter charge:", "120"}};
+}
+
+TEST(ChargeEntryStage2, APermanentCodeTakesOneRecordNumberInEveryList)
+{
+    Fixture f("2", ' ');
+    f.inst.WriteFile("A:RVSM", Rec("\"99213\",\"OFFICE VISIT\",40,\"1\"", 60) + Rec("\"99213A\",\"OFFICE VISIT\",40,\"1\"", 60) +
+                                   Rec("\"99214\",\"LONG VISIT\",60,\"1\"", 60));
+    EXPECT_TRUE(f.inst.WithLayer([] { qx::RebuildIndexFiles(*qx::FindCodeList("PC"), "A:RVS", "A:RVSINDX"); }));
+    qxt::Process p = f.Start();
+    std::vector<qxt::Step> steps = NewCodeUpToChoice();
+    steps.insert(steps.end(), {{"Please enter your choice:", "B"},
+                               {"Enter PROCEDURE CODE number:", "S"},
+                               {"Enter type of service:", "S"},
+                               {"Enter description:", "S"},
+                               {"Enter charge:", "100"},
+                               {"Is all of the above correct?", "Y"},
+                               {"Press RETURN when ready:", ""},
+                               {"Enter date:", ""}});
+    ASSERT_TRUE(qxt::Follow(p, steps)) << p.Report();
+    EXPECT_NE(p.Output().find("THE INDEX NUMBER FOR THIS CODE IS: 4"), std::string::npos);
+    EXPECT_EQ(f.inst.ReadFile("A:RVS")->substr(180), Rec("\"99215\",\"EXTENDED VISIT\",120,\"1\"", 60));
+    EXPECT_EQ(f.inst.ReadFile("A:RVSM")->substr(180), Rec("\"99215\",\"EXTENDED VISIT\",100,\"1\"", 60));
+    EXPECT_EQ(f.inst.ReadFile("A:RVSLOCK"), Rec("\"0\"", 10));
+    bool agrees = false;
+    EXPECT_TRUE(f.inst.WithLayer([&] { agrees = qx::IndexAgreesWithList(*qx::FindCodeList("PC"), "A:RVS", "A:RVSINDX"); }));
+    EXPECT_TRUE(agrees) << "the index holds the new code by its code, in walk order";
+}
+
+TEST(ChargeEntryStage2, NoCodeIsMadePermanentWhileTheLockIsHeldOrAReindexIsDue)
+{
+    struct Case {
+        std::string name;
+        std::function<void(Fixture&)> setUp;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"the list lock held by station 3", [](Fixture& f) { f.inst.WriteFile("A:RVSLOCK", Rec("\"3\"", 10)); },
+         "UNSUCCESSFUL ACCESS TO"},
+        {"a fee re-index due", [](Fixture& f) { f.inst.WriteFile("A:CHRVS", ""); }, "Unable to record new code."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f("2", ' ');
+        c.setUp(f);
+        qxt::Process p = f.Start();
+        std::vector<qxt::Step> steps = NewCodeUpToChoice();
+        steps.push_back({"Please enter your choice:", "B"});
+        ASSERT_TRUE(qxt::Follow(p, steps)) << p.Report();
+        if (c.shown.starts_with("Unable")) {
+            ASSERT_TRUE(qxt::Follow(p, {{"Press RETURN to continue:", ""}})) << p.Report();
+        }
+        ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", "A"}, {"Enter date:", ""}})) << p.Report();
+        EXPECT_NE(p.Output().find(c.shown), std::string::npos) << p.Report();
+        EXPECT_EQ(f.inst.ReadFile("A:RVS")->size(), 180u) << "nothing added";
+    }
+}
+
+TEST(ChargeEntryStage2, TheTwentySixthLineIsNotAsked)
+{
+    Fixture f("2", ' ');
+    qxt::Process p = f.Start();
+    std::vector<qxt::Step> steps;
+    for (int group = 0; group < 5; ++group) {
+        steps.push_back({"Enter Procedure Code:", "99213,99213,99213,99213,99213"});
+        steps.push_back({"Enter date:", "YB"});
+        steps.push_back({"Enter diagnosis number(s):", "1"});
+        steps.push_back({"Is this correct? (Y/N/YB/YO)", "Y"});
+    }
+    steps.push_back({"Enter NUMBER of charge to be changed:", ""});
+    ASSERT_TRUE(qxt::Follow(p, steps)) << p.Report();
+    ASSERT_TRUE(p.WaitFor("Enter NUMBER of charge to be changed:")) << p.Report();
+    std::size_t asked = 0;
+    for (std::size_t at = p.Output().find("Enter Procedure Code:"); at != std::string::npos;
+         at = p.Output().find("Enter Procedure Code:", at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 5u) << "five entries of five lines, then the review";
 }
 
 }  // namespace
