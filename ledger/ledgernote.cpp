@@ -1,0 +1,105 @@
+#include "ledger/ledgernote.h"
+
+#include "common/drives.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/strings.h"
+#include "patients/files.h"
+#include "patients/master.h"
+
+namespace qx::ledger {
+
+namespace pt = qx::patients;
+
+namespace {
+
+std::string Pmas2File() { return pt::ClinicalFile(pt::kPmas2); }
+
+// The ":PMAS2" record as 42 characters; a missing record reads as zeros.
+std::string ReadPmas2Text(int no, long patient, Loc loc)
+{
+    std::string s;
+    if (patient > RecordCount(no, loc) ||
+        TrapAny([&] { ReadRecord(no, patient, "s", {s}, loc); }))
+        s.clear();
+    if (s.size() < pt::kPmas2Digits) s += std::string(pt::kPmas2Digits - s.size(), '0');
+    return s.substr(0, pt::kPmas2Digits);
+}
+
+long FirstRecordOf(const std::string& pmas2) { return ValInt(pmas2.substr(14, 6)); }
+
+void ReadNoteRecords(int no, LedgerNote& n, Loc loc)
+{
+    const long count = RecordCount(no, loc);
+    if (n.first < 2 || n.first > count) {
+        n.first = 0;
+        return;
+    }
+    double second = 0;
+    ReadRecord(no, n.first, "sr", {n.line1, second}, loc);
+    n.second = static_cast<long>(second);
+    if (n.second >= 2 && n.second <= count) {
+        int zero = 0;
+        ReadRecord(no, n.second, "si", {n.line2, zero}, loc);
+    } else {
+        n.second = 0;
+    }
+}
+
+}  // namespace
+
+std::string LedgerNoteFile() { return OnDrive(Drive::ClinicalFiles, ":PTNOTES"); }
+
+bool NotesKept() { return FileExists(Pmas2File()); }
+
+std::optional<LedgerNote> ReadLedgerNote(long patient, Loc loc)
+{
+    if (!NotesKept() || !FileExists(LedgerNoteFile())) return std::nullopt;
+    LedgerNote n;
+    {
+        ScopedRecordFile p2(Pmas2File(), pt::kPmas2Length, loc);
+        n.first = FirstRecordOf(ReadPmas2Text(p2.no(), patient, loc));
+    }
+    ScopedRecordFile f(LedgerNoteFile(), kNoteRecordLength, loc);
+    ReadNoteRecords(f.no(), n, loc);
+    return n;
+}
+
+bool WriteLedgerNote(long patient, std::string_view line1, std::string_view line2, Loc loc)
+{
+    HeldLock lock = AcquireLock(kNoteLockName, kNoteLockGroup, 24, loc);
+    if (!lock) return false;
+    const std::string notes = LedgerNoteFile();
+    if (!FileExists(notes)) {
+        const int made = FreeFileNumber(loc);
+        CreateRecordFile(notes, kNoteRecordLength, made, 1, 0, loc);
+        WriteRecord(made, 1, "r", {2.0}, loc);
+        CloseFile(made, loc);
+    }
+    ScopedRecordFile file(notes, kNoteRecordLength, loc);
+    const int no = file.no();
+    ScopedRecordFile p2(Pmas2File(), pt::kPmas2Length, loc);
+    LedgerNote n;
+    n.first = FirstRecordOf(ReadPmas2Text(p2.no(), patient, loc));
+    ReadNoteRecords(no, n, loc);
+    double nextFree = 2;
+    ReadRecord(no, 1, "r", {nextFree}, loc);
+    long next = static_cast<long>(nextFree);
+    if (next < 2) next = 2;
+    if (next <= RecordCount(no, loc)) next = RecordCount(no, loc) + 1;
+    if (n.first == 0) n.first = next++;
+    if (!line2.empty() && n.second == 0) n.second = next++;
+    WriteRecord(no, 1, "r", {static_cast<double>(next)}, loc);
+    WriteRecord(no, n.first, "sr", {std::string(line1), static_cast<double>(n.second)}, loc);
+    if (n.second != 0) WriteRecord(no, n.second, "si", {std::string(line2), 0}, loc);
+    file.Close(loc);
+    // Read again under the lock: only the note's characters change.
+    std::string pmas2 = ReadPmas2Text(p2.no(), patient, loc);
+    pmas2.replace(14, 6, pt::Digits(n.first, 6, loc));
+    WriteRecord(p2.no(), patient, "c", {pmas2}, loc);
+    p2.Close(loc);
+    lock.Release(loc);
+    return true;
+}
+
+}  // namespace qx::ledger
