@@ -23,7 +23,6 @@ namespace qx {
 namespace {
 
 bool g_functionKeysOff = false;
-bool g_ledgerThroughShell = false;
 double g_callerPatient = 0;
 
 constexpr int kMessageRow = 24;
@@ -48,34 +47,11 @@ void WriteStateFile(std::string_view prompt)
 // stay behind for the next program to find.
 void RemoveStateFile() { DeleteFile("TMPV" + Block().TerminalNumber); }
 
-// A path as a word of a shell command line: quoted only when it needs it.
-std::string ShellWord(const std::string& s)
-{
-    bool plain = !s.empty();
-    for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_' && c != '.' && c != '-')
-            plain = false;
-    if (plain) return s;
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-// The ledger viewer of F6. The ledger program itself starts it through the
-// command interpreter; without one it is started directly.
+// The ledger viewer of F6, started directly (never through the command
+// interpreter: what F6 runs is not the environment's to decide).
 void StartLedgerViewer()
 {
     const ChainCommon& b = Block();
-    if (g_ledgerThroughShell) {
-        const std::string viewer = ProgramPath(b.ProgramDrive + ":BELMORAN");
-        if (!viewer.empty() && RunCommandLine(ShellWord(viewer) + " " + ShellWord(b.TerminalNumber)) != -1)
-            return;
-    }
     RunProgram(b.ProgramDrive + ":BELMORAN.EXE", b.TerminalNumber);
 }
 
@@ -287,7 +263,6 @@ int FunctionKeyHandler(std::string_view prompt, std::string& typed)
 }
 
 void SetFunctionKeysOff(bool off) { g_functionKeysOff = off; }
-void SetLedgerViewerThroughShell(bool on) { g_ledgerThroughShell = on; }
 void SetCallerPatient(double recordNumber) { g_callerPatient = recordNumber; }
 
 }  // namespace qx

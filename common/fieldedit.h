@@ -51,7 +51,6 @@ int FunctionKeyHandler(std::string_view prompt, std::string& typed);
 
 // Program settings of the function keys.
 void SetFunctionKeysOff(bool off);             // the help program, the ledger viewer
-void SetLedgerViewerThroughShell(bool on);     // the patient-ledger program's F6 form
 void SetCallerPatient(double recordNumber);    // CallerPatient of the state record
 
 }  // namespace qx

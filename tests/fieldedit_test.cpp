@@ -319,29 +319,30 @@ TEST_F(FieldEditor, F6StartsTheLedgerViewerWithTheStateRecord)
     EXPECT_EQ(rec->callerState->HelpKey, "Name: ");
 }
 
-TEST_F(FieldEditor, LedgerProgramsF6GoesThroughTheCommandInterpreter)
+TEST_F(FieldEditor, F6StartsTheViewerItselfWhateverCOMSPECNames)
 {
+    // An interpreter named in the environment never decides what F6 runs.
     inst.InstallDouble("BELMORAN");
-    for (const char* comspec : {"/bin/sh", ""}) {
-        SCOPED_TRACE(comspec);
-        inst.DeleteFile("FIELDPROBE.OUT");
-        inst.DeleteFile("RECORDED.BELMORAN");
-        qxt::RunOptions o;
-        o.block = qxt::DefaultBlock();
-        o.block->TerminalNumber = "2";
-        o.args = {"ledgershell", "10"};
-        if (*comspec) o.env = {{"COMSPEC", comspec}};
-        qxt::Process p = inst.Start("FIELDPROBE", o);
-        p.Type("A").Press(Key::kF6).Enter("B");
-        p.Enter("Q");
-        ASSERT_TRUE(p.ExitsWith(0));
-        EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
-        auto rec = inst.Recorded("BELMORAN");
-        ASSERT_TRUE(rec) << "started with or without an interpreter";
-        EXPECT_EQ(rec->args, (std::vector<std::string>{"2"}));
-        ASSERT_TRUE(rec->callerState);
-        EXPECT_FALSE(inst.Exists("TMPV2"));
-    }
+    const std::string marker = inst.Scratch() + "/INTERPRETER.RAN";
+    const std::string script = inst.Scratch() + "/interpreter.sh";
+    inst.WriteFile(script, "#!/bin/sh\ntouch " + marker + "\n");
+    ::chmod(script.c_str(), 0700);
+    qxt::RunOptions o;
+    o.block = qxt::DefaultBlock();
+    o.block->TerminalNumber = "2";
+    o.args = {"field", "10"};
+    o.env = {{"COMSPEC", script}};
+    qxt::Process p = inst.Start("FIELDPROBE", o);
+    p.Type("A").Press(Key::kF6).Enter("B");
+    p.Enter("Q");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(Answers(), (Lines{"1|ENTER|AB", "2|ENTER|Q"}));
+    auto rec = inst.Recorded("BELMORAN");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->args, (std::vector<std::string>{"2"}));
+    ASSERT_TRUE(rec->callerState);
+    EXPECT_FALSE(inst.Exists("TMPV2"));
+    EXPECT_FALSE(inst.Exists(marker));
 }
 
 TEST_F(FieldEditor, F5AtALineInputTypesThePickListRequest)

@@ -200,20 +200,6 @@ TEST_F(OnTerminal, StartedProgramOfTheSystemFindsRawModeAndTheWorkEndsInTheUserM
     EXPECT_EQ(inst.ReadFile("FIELDPROBE.OUT").value_or(""), "1|ENTER|AB\n2|ENTER|Q\n");
 }
 
-TEST_F(OnTerminal, CommandOfTheInterpreterGetsTheUserMode)
-{
-    Script(inst.Path("A:BELMORAN"), kRecordStty);
-    qxt::Process p = Start("ledgershell", "/bin/sh");
-    ASSERT_TRUE(p.WaitForInput());
-    p.Press(qxt::Key::kF6);
-    const std::string stty = Stty(p);
-    for (const char* flag : {"icanon", "echo", "opost"}) EXPECT_TRUE(Shows(stty, flag)) << flag << "\n" << stty;
-    EXPECT_TRUE(Raw(p)) << "raw again afterwards";
-    p.Enter("Q");
-    ASSERT_TRUE(p.ExitsWith(0));
-    EXPECT_TRUE(UserMode(p));
-}
-
 TEST_F(OnTerminal, ACommandAtTheSystemShellStartedOnF10GetsTheUserMode)
 {
     // The shell is a program of the system started from the field: it finds

@@ -28,7 +28,6 @@ int main(int argc, char** argv)
         tail >> mode >> width;
         qx::SetCallerPatient(42);
         if (mode == "keysoff") qx::SetFunctionKeysOff(true);
-        if (mode == "ledgershell") qx::SetLedgerViewerThroughShell(true);
         if (mode == "alternate") qx::UseAlternateScreen();
         qx::ClearScreen();
         for (int n = 1;; ++n) {
