@@ -256,6 +256,16 @@ void PrinterOff()
 
 bool PrinterIsOn() { return g_printerOn; }
 
+void OnScreenWhilePrinting(const std::function<void()>& body)
+{
+    Flush();
+    const bool printer = g_printerOn;
+    g_printerOn = false;
+    body();
+    Flush();
+    g_printerOn = printer;
+}
+
 int GetKey()
 {
     if (g_pendingExtended >= 0) {

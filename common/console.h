@@ -1,5 +1,6 @@
 // Console output and input, keys and the printer channel.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -47,5 +48,8 @@ bool KeyReady();
 void PrinterOn();
 void PrinterOff();
 bool PrinterIsOn();
+// While a job is gathered: `body`'s output goes to the screen (a progress
+// line), the job stays open.
+void OnScreenWhilePrinting(const std::function<void()>& body);
 
 }  // namespace qx

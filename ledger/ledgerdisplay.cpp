@@ -59,8 +59,10 @@ std::string NumberOf(const LedgerSources& src, long record, const pt::PatientRec
 std::string ItemLine(const ShownItem& s, std::int64_t balance)
 {
     const std::string units = s.units != 1 ? "X" + std::to_string(s.units) : std::string();
-    return ShownText(ShownDate(s.date) + " " + Fit(s.description, 27) + " " + Fit(units, 4) + " ") +
-           FormatUsing(kItemMask, {CentsToReal(s.value), CentsToReal(balance), std::string_view(s.kind)});
+    std::string line = ShownText(ShownDate(s.date) + " " + Fit(s.description, 27) + " " + Fit(units, 4) + " ") +
+                       FormatUsing(kItemMask, {CentsToReal(s.value), CentsToReal(balance), std::string_view(s.kind)});
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }
 
 // The deferred part of a 9-character date: " - " the last day and the days.
