@@ -112,6 +112,14 @@ std::string PaymentShortName(int kind, std::string_view aid)
     return std::string(k.shortName) + std::string(k.aid ? aid : "") + std::string(k.shortTail);
 }
 
+KindTotals TotalsOfKind(int kind)
+{
+    static constexpr KindTotals kTable[kCreditKinds] = {
+        {0, 4}, {0, 7}, {0, 13}, {1, 1}, {1, 7}, {1, 19}, {1, 4},
+        {0, 10}, {1, 10}, {1, 13}, {1, 16}, {1, 22}, {2, 2}, {2, 5}};
+    return kind >= 1 && kind <= kCreditKinds ? kTable[kind - 1] : KindTotals{};
+}
+
 bool IsAdjustmentKind(int kind) { return kind == 6 || (kind >= 9 && kind <= 12); }
 
 // ---------------------------------------------------------------------------

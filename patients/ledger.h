@@ -149,6 +149,21 @@ std::string PaymentShortName(int kind, std::string_view stateAid);
 // Kinds 6 and 9-12: adjustments, not payments for "last payment".
 bool IsAdjustmentKind(int kind);
 
+// The kinds a payment line may carry when it is credited to a doctor: 1-13
+// and an unnamed 14.
+inline constexpr int kCreditKinds = 14;
+// Where a doctor's totals keep a payment kind: the record (0: 4n-2, 1:
+// 4n-1, 2: 4n) and its first field of three (today, month to date, year to
+// date). Kinds 1..kCreditKinds.
+struct KindTotals {
+    int record = 0;
+    int field = 0;
+};
+KindTotals TotalsOfKind(int kind);
+// The part of a credit that counts as adjustment in a doctor's and the
+// cross-posting totals: the adjustment kinds and the unnamed 14.
+inline bool AdjustmentPart(int kind) { return IsAdjustmentKind(kind) || kind == 14; }
+
 // ---------------------------------------------------------------------------
 // The three files, open for the object's life
 // ---------------------------------------------------------------------------

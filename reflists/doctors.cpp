@@ -200,25 +200,38 @@ void AddToBillingTotals(int n, std::int64_t cents, Loc loc)
     const long k = TotalsRecord1(n);
     std::string raw;
     ReadRawRecord(file.no(), k, raw, loc);
-    if (NeverWritten(raw)) Raise(Err::EF, file.no(), loc);
-    std::string text = WithoutPadding(raw);
-    // The fields' boundaries: the totals are numbers, so no quote comes
-    // before the 17th field.
-    constexpr std::size_t kCount = kTotals1;
-    std::vector<std::size_t> starts{0};
-    for (std::size_t i = 0; i < text.size() && starts.size() <= kCount; ++i)
-        if (text[i] == ',') starts.push_back(i + 1);
-    if (starts.size() <= kCount) Raise(Err::RE, file.no(), loc);
     std::string out;
-    for (std::size_t f = 0; f < kCount; ++f) {
-        const std::size_t b = starts[f], e = starts[f + 1] - 1;
-        std::string field = text.substr(b, e - b);
-        if (f <= 2 || f == kCount - 1) field = CentsText(CentsFromReal(Val(field)) + cents);
-        out += field + ",";
-    }
-    out += text.substr(starts[kCount]);
+    if (const auto err = TrapAny([&] { out = AddedToTotals(raw, {1, 2, 3, kTotals1}, cents, loc); }))
+        Raise(*err, file.no(), loc);
     WriteRecordUsing(file.no(), k, "&", {out}, loc);
     file.Close(loc);
+}
+
+std::string AddedToTotals(std::string_view raw, std::initializer_list<int> fields, std::int64_t cents, Loc loc)
+{
+    if (NeverWritten(std::string(raw))) Raise(Err::EF, 0, loc);
+    const std::string text = WithoutPadding(std::string(raw));
+    // Field boundaries: commas outside quotes.
+    std::vector<std::size_t> starts{0};
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        else if (text[i] == ',' && !quoted) starts.push_back(i + 1);
+    }
+    starts.push_back(text.size() + 1);
+    const int count = static_cast<int>(starts.size()) - 1;
+    std::string out;
+    for (int f = 1; f <= count; ++f) {
+        const std::size_t b = starts[f - 1], e = starts[f] - 1;
+        std::string field = text.substr(b, e - b);
+        for (int want : fields) {
+            if (want > count) Raise(Err::RE, 0, loc);
+            if (want == f) field = CentsText(CentsFromReal(Val(field)) + cents);
+        }
+        out += field;
+        if (f < count) out += ',';
+    }
+    return out;
 }
 
 Address ReadAddress(int n, Loc loc)

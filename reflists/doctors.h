@@ -11,6 +11,7 @@
 // "OE" on that number.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -91,6 +92,17 @@ void ReplacePassword(int n, std::string_view password, Loc loc = Loc::current())
 // caller holds ":DOCLOCK". Raises as the record layer does when the record
 // is missing or holds fewer than 16 totals ("RE").
 void AddToBillingTotals(int n, std::int64_t cents, Loc loc = Loc::current());
+// A totals record's text (`raw` as ReadRawRecord gives it) with `cents`
+// added to each of `fields` (numbered from 1, numbers all); every other byte
+// stays, a quoted field (the password) included. For writers that gather
+// their changes (a posting group's journal). "RE" when the record holds
+// fewer fields, "EF" when it was never written.
+std::string AddedToTotals(std::string_view raw, std::initializer_list<int> fields, std::int64_t cents,
+                          Loc loc = Loc::current());
+// The fields of a billing total: today, month to date, year to date of
+// record 4n-2, and its 16th field, the receivable.
+inline constexpr int kBillingFields[] = {1, 2, 3};
+inline constexpr int kReceivableField = 16;
 
 // Name, group, address and zip of doctor n: the first four fields of record
 // 4n-3.
