@@ -110,6 +110,13 @@ std::string AskState(const Wording& w)
 
 std::string ZipLinkFor(std::string_view zip) { return "00" + std::string(zip); }
 
+bool MediCalPractice(std::string_view practiceZip, Loc loc)
+{
+    std::string line;  // empty when the list is missing or lacks the zip
+    FindZipCode(practiceZip, &line, loc);
+    return Right(line, 8).find("CA") != std::string::npos;
+}
+
 int FindZipCode(std::string_view zip, std::string* cityLine, Loc loc)
 {
     if (cityLine) cityLine->clear();

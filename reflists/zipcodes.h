@@ -74,6 +74,11 @@ std::string ZipLinkFor(std::string_view zip);
 // counts as none). No dialogue.
 int FindZipCode(std::string_view zip, std::string* cityLine = nullptr, Loc loc = Loc::current());
 
+// True when the practice names its state aid "Medi-cal": the zip record of
+// `practiceZip` (doctor 1's zip) holds "CA" in its last 8 characters. A zip
+// not in the list (or no zip) gives false.
+bool MediCalPractice(std::string_view practiceZip, Loc loc = Loc::current());
+
 // The lookup: the city line of `zip` with the link "00" + zip; when the zip
 // is not in the list, RecordNewZipCode runs and its result is returned.
 ZipResult LookUpZipCode(std::string_view zip, const ZipDialogue& how = {}, Loc loc = Loc::current());

@@ -138,9 +138,7 @@ void StartUp()
     qx::ArmProgramErrorHandler();
 
     const qx::doctors::Address first = qx::doctors::ReadAddress(1);
-    std::string practiceZip;  // empty when the list is missing or lacks the zip
-    qx::FindZipCode(first.zip, &practiceZip);
-    b.MediCalNames = qx::Right(practiceZip, 8).find("CA") != std::string::npos ? 1 : 0;
+    b.MediCalNames = qx::MediCalPractice(first.zip) ? 1 : 0;
 
     b.DoctorCount = qx::notes::ReadDoctorCount();
 
