@@ -22,29 +22,7 @@ namespace {
 // The OS lock on a batch file for one append or rewrite of record 1. A
 // missing batch is made here, empty, so there is a file to lock; the first
 // append then gives it record 1.
-class BatchLock {
-public:
-    BatchLock(const std::string& name, bool create, Loc loc)
-    {
-        const std::string path = HostPath(name);
-        if (path.empty()) Raise(create ? Err::ME : Err::OE, 0, loc);
-        fd_ = OpenRegularFile(path, O_RDWR);
-        if (fd_ < 0 && errno == ENOENT && create) fd_ = CreateRegularFile(path, O_RDWR, false);
-        if (fd_ < 0) Raise(create ? Err::ME : Err::OE, 0, loc);
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                Raise(Err::DW, 0, loc);
-            }
-        }
-    }
-    ~BatchLock() { ::close(fd_); }
-    BatchLock(const BatchLock&) = delete;
-    BatchLock& operator=(const BatchLock&) = delete;
 
-private:
-    int fd_ = -1;
-};
 
 BatchHeader ReadHeaderOf(int no, Loc loc)
 {
@@ -55,6 +33,23 @@ BatchHeader ReadHeaderOf(int no, Loc loc)
 }
 
 }  // namespace
+
+BatchFileLock::BatchFileLock(const std::string& name, bool create, Loc loc)
+{
+    const std::string path = HostPath(name);
+    if (path.empty()) Raise(create ? Err::ME : Err::OE, 0, loc);
+    fd_ = OpenRegularFile(path, O_RDWR);
+    if (fd_ < 0 && errno == ENOENT && create) fd_ = CreateRegularFile(path, O_RDWR, false);
+    if (fd_ < 0) Raise(create ? Err::ME : Err::OE, 0, loc);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            Raise(Err::DW, 0, loc);
+        }
+    }
+}
+
+BatchFileLock::~BatchFileLock() { ::close(fd_); }
 
 std::string BatchName(std::string_view station)
 {
@@ -107,7 +102,7 @@ AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& recor
 AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, bool postAtOnce, Loc loc)
 {
     const std::string name = BatchName(station);
-    BatchLock lock(name, true, loc);
+    BatchFileLock lock(name, true, loc);
     ScopedRecordFile f(name, kBatchLength, loc);
     AppendedRecords out;
     out.before = ReadHeaderOf(f.no(), loc);
@@ -134,7 +129,7 @@ BatchHeader ReadBatchHeader(std::string_view station, Loc loc)
 void SetFirstNotPosted(std::string_view station, long first, Loc loc)
 {
     const std::string name = BatchName(station);
-    BatchLock lock(name, false, loc);
+    BatchFileLock lock(name, false, loc);
     ScopedRecordFile f(name, kBatchLength, loc);
     BatchHeader h = ReadHeaderOf(f.no(), loc);
     h.firstNotPosted = first;
@@ -145,7 +140,7 @@ void SetFirstNotPosted(std::string_view station, long first, Loc loc)
 long MarkAllPosted(std::string_view station, Loc loc)
 {
     const std::string name = BatchName(station);
-    BatchLock lock(name, false, loc);
+    BatchFileLock lock(name, false, loc);
     ScopedRecordFile f(name, kBatchLength, loc);
     BatchHeader h = ReadHeaderOf(f.no(), loc);
     h.firstNotPosted = h.nextFree;

@@ -29,6 +29,20 @@ inline constexpr std::size_t kBatchTextLimit = kBatchLength - 2;
 // SystemFileDrive + ":DTR" + station.
 std::string BatchName(std::string_view station);
 
+// The OS lock every append to a batch takes (the batch is made empty when
+// missing and `create`), held for the object's life: a writer that gathers
+// a batch append with other changes holds it through their commit.
+class BatchFileLock {
+public:
+    BatchFileLock(const std::string& name, bool create = true, Loc loc = Loc::current());
+    ~BatchFileLock();
+    BatchFileLock(const BatchFileLock&) = delete;
+    BatchFileLock& operator=(const BatchFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Record 1.
 struct BatchHeader {
     long nextFree = 2;
