@@ -13,6 +13,7 @@
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/dates.h"
+#include "common/dialogue.h"
 #include "common/fieldedit.h"
 #include "common/picklist.h"
 #include "common/recfile.h"
@@ -64,20 +65,20 @@ std::string AskText(std::string_view prompt, int width)
     return Trim(Ask(kPromptRow, 0, prompt, width).text);
 }
 
-void Message(std::string_view text, double rounds = 3)
-{
-    qx::PositionCursorAtAndClearLine(kMessageRow, 0);
-    Print(text);
-    qx::Flush();
-    qx::Pause(rounds);
-    qx::PositionCursorAtAndClearLine(kMessageRow, 0);
-}
+void Message(std::string_view text, double rounds = 3) { qx::ShowOnMessageLine(text, rounds, kMessageRow, 0); }
 
 void PressReturn(std::string_view prompt)
 {
     qx::PositionCursorAtAndClearLine(kMessageRow, 0);
-    qx::EnterField(prompt, 1);
+    qx::WaitForReturn(prompt);
     qx::PositionCursorAtAndClearLine(kMessageRow, 0);
+}
+
+// A question on the prompt row asked until the answer is yes or no.
+bool Confirm(std::string_view prompt)
+{
+    qx::PositionCursorAtAndClearLine(kPromptRow, 0);
+    return qx::AskYesOrNoField(prompt, 3);
 }
 
 std::string Fit(std::string_view v, std::size_t w)
@@ -188,9 +189,7 @@ int AddProvider()
         if (a.esc) return 0;
         const FieldAnswer p = Ask(17, 0, "Enter Provider #: ", 9);
         if (p.esc) return 0;
-        const std::string ok = UCase(AskText("Is this correct? ", 3));
-        if (ok == "N") continue;
-        if (ok != "Y" && !ok.empty()) continue;
+        if (!Confirm("Is this correct? ")) continue;
         const ch::Provider entry{UCase(Trim(n.text)), Trim(a.text), Trim(p.text)};
         const ch::ListAdd r = ch::AddToIndexedList("PV", entry.name, [&](int f, int rec) {
             qx::schema::WriteSchema(f, rec, entry);
@@ -247,9 +246,9 @@ int AskProvider(std::string_view prompt, int old)
         }
         PrintAt(15, 0, "");
         qx::PrintStored(Trim(p->name) + "  " + Trim(p->address) + "  " + Trim(p->number));
-        const std::string ok = UCase(AskText("    Is this correct? ", 3));
+        const bool ok = Confirm("    Is this correct? ");
         qx::PositionCursorAtAndClearLine(15, 0);
-        if (ok.starts_with("Y")) return index;
+        if (ok) return index;
     }
 }
 
@@ -566,17 +565,11 @@ void ClaimScreen()
         ChangeItem(item);
     }
     if (!changed) return;
-    for (;;) {
-        const std::string yes = UCase(AskText("Should changes be made PERMANENT? ", 3));
-        if (yes == "N") {
-            g.claim = asRead;
-            g.dates = datesAsRead;
-            return;
-        }
-        if (yes == "Y") {
-            g.claimChanged = true;
-            return;
-        }
+    if (Confirm("Should changes be made PERMANENT? ")) {
+        g.claimChanged = true;
+    } else {
+        g.claim = asRead;
+        g.dates = datesAsRead;
     }
 }
 
@@ -593,15 +586,6 @@ void ShowDiagnoses()
         const ch::WorkDiagnosis& d = g.diagnoses[i];
         PrintAt(row, col, std::to_string(i + 1) + ") ");
         qx::PrintStored(Fit(d.code, 7) + " " + Fit(d.description, 27));
-    }
-}
-
-bool Confirm(std::string_view prompt)
-{
-    for (;;) {
-        const std::string t = UCase(AskText(prompt, 3));
-        if (t.starts_with("Y")) return true;
-        if (t.starts_with("N")) return false;
     }
 }
 
