@@ -51,6 +51,13 @@ bool BillingQueue::Add(long record, Loc loc)
     return true;
 }
 
+long BillingQueue::Reserve(long record)
+{
+    if (record <= 0 || Contains(record)) return 0;
+    queued_.insert(record);
+    return ++end_;
+}
+
 long MergeClaimQueue(std::string_view id, const std::function<void(long)>& shown, Loc loc)
 {
     const std::string name = ClaimQueueFile(id);

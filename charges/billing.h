@@ -46,6 +46,9 @@ public:
     bool Contains(long record) const { return queued_.count(record) != 0; }
     // Appends `record` at the end unless it is queued; true when appended.
     bool Add(long record, Loc loc = Loc::current());
+    // For a writer that gathers its changes: the record at which `record`
+    // is to be written (taken as queued from now on), 0 when it is queued.
+    long Reserve(long record);
     // Records in the file (the end of the queue).
     long End() const { return end_; }
     void Close(Loc loc = Loc::current()) { file_.Close(loc); }

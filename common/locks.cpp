@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <thread>
@@ -378,5 +379,28 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree, const Loc& loc
 void MarkTerminal(int station, int value, Loc loc) { WriteTerminalRecord(station, value, false, loc); }
 
 bool ClaimTerminal(int station, Loc loc) { return WriteTerminalRecord(station, 1, true, loc); }
+
+long ClaimOtherTerminals(bool mark, Loc loc)
+{
+    const std::string file = TerminalFileName();
+    if (!FileExists(file)) return 1;
+    const int f = FreeFileNumber(loc);
+    OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
+    FileCloser guard(f);
+    OsLock os(file, f, loc);
+    const long last = std::min<long>(RecordCount(f, loc), kMaxTerminalRecords);
+    for (long k = 2; k <= last; ++k) {
+        int held = 0;
+        if (!TrapFile(f, [&] { held = schema::ReadSchema<TerminalRecord>(f, k, loc).mark; })) held = 0;
+        if (held > 0) {
+            CloseFile(f, loc);
+            return 0;
+        }
+    }
+    if (mark)
+        for (long k = 2; k <= last; ++k) schema::WriteSchema(f, k, TerminalRecord{1}, loc);
+    CloseFile(f, loc);
+    return last;
+}
 
 }  // namespace qx

@@ -157,5 +157,12 @@ void MarkTerminal(int station, int value, Loc loc = Loc::current());
 // Marks the terminal in use (1) unless its record already holds a value
 // above 0, in one step no other station can come between; true when marked.
 bool ClaimTerminal(int station, Loc loc = Loc::current());
+// For work that needs every other terminal out of use: in one step no other
+// station can come between, checks records 2 on (at most
+// kMaxTerminalRecords) and, when none holds a value above 0, marks them all
+// in use (1) if `mark`. Returns the number of records (1 without the file),
+// 0 when a terminal is in use (nothing written then).
+inline constexpr long kMaxTerminalRecords = 1000;
+long ClaimOtherTerminals(bool mark, Loc loc = Loc::current());
 
 }  // namespace qx
