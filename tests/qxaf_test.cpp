@@ -1,0 +1,386 @@
+// QXAF, the posting of daily batches, run as a station runs it: a batch
+// built through the charge library, the ledgers, balances, claim dates,
+// diagnosis lists, doctors' totals, cross-posting and billing queue checked
+// after, and every write of a run interrupted.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "charges/batch.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/strings.h"
+#include "harness/harness.h"
+#include "harness/patients.h"
+#include "patients/ledger.h"
+#include "reflists/doctors.h"
+#include "reflists/notes.h"
+
+namespace {
+
+namespace ch = qx::charges;
+namespace pt = qx::patients;
+using qxt::Installation;
+using qxt::PatientData;
+
+constexpr const char* kDoubles[] = {"QXMSLT", "QXTRAP", "QXAC", "QXBA", "QXPP", "QXRN", "QXDT", "QXTR"};
+
+qx::ChainCommon Station(const std::string& station)
+{
+    qx::ChainCommon b = qxt::PatientBlock();
+    b.TerminalNumber = station;
+    b.SingleUser = 2;
+    b.DoctorCount = 2;
+    return b;
+}
+
+// A doctor's totals as numbers: record 4n-2 (16 and the password), 4n-1
+// (24), 4n (the text and 12).
+struct Totals {
+    std::vector<double> r1, r2, r3;
+    std::string password;
+};
+
+// Two doctors, a procedure list of one (fee 50.00), two patients (doctor 1
+// and doctor 2), free locks, the programs it chains as doubles.
+struct Fixture {
+    Installation inst;
+    PatientData data{inst, Station("2")};
+    long ann = 0, bob = 0;
+
+    Fixture() { Make(inst, data, ann, bob); }
+
+    static void Make(Installation& inst, PatientData& data, long& ann, long& bob)
+    {
+        for (const char* d : kDoubles) inst.InstallDouble(d);
+        inst.WriteFile("A:PMSLOCK", qxt::FixedRecord("\"0\"", 10));
+        inst.WriteFile("A:DOCLOCK", qxt::FixedRecord("\"0\"", 10));
+        inst.WriteFile("A:NOTES", qxt::FixedRecords({"\"010126\",0", "2,3"}, 250));
+        inst.WriteFile("A:DOCTORS", "");
+        inst.WriteFile("A:RVS", qxt::FixedRecord("\"99213\",\"OFFICE VISIT\",50", 60));
+        data.With([] {
+            for (int n = 1; n <= 2; ++n) {
+                qx::doctors::Identity id;
+                id.fields[qx::doctors::kNameField] = "DR " + std::to_string(n);
+                qx::doctors::WriteIdentity(n, id);
+                qx::doctors::WriteZeroTotals(n, "PASSWD" + std::to_string(n));
+            }
+        });
+        ann = data.Add({.name = "ALPHA, ANN", .doctor = 1});
+        bob = data.Add({.name = "BETA, BOB", .doctor = 2});
+    }
+
+    static ch::ChargeLineRecord Line(long rec, int doctor, int listed, const std::string& field, const std::string& code,
+                                     std::int64_t cents)
+    {
+        return ch::MakeChargeLine({.patient = rec, .doctor = doctor, .listed = listed, .dateField = field, .code = code,
+                                   .description = listed ? "OFFICE VISIT" : "LAB WORK", .charge = cents,
+                                   .lineString = ch::LineString({.doctor = doctor, .answer = "Y", .charge = cents}) + "1"});
+    }
+
+    // Ann: claim dates, two diagnoses (one one-time), three charge lines
+    // (a 2-unit listed one for doctor 1, a one-time one for doctor 2, a
+    // listed one over 10 days), the totals of both doctors; Bob: one line.
+    void ChargesBatch() const
+    {
+        ch::BatchAppend a;
+        a.Add(ch::ClaimDatesRecord{.patient = ann, .referrer = 4, .part = std::string(54, 'a'), .laboratory = 5, .facility = 6})
+            .Add(ch::ClaimDatesRecord{.patient = ann, .part = std::string(67, 'b') + "M"})
+            .Add(ch::DiagnosisHeaderRecord{.patient = ann, .count = 2})
+            .Add(ch::DiagnosisLineRecord{.patient = ann, .code = "401.9", .description = "HYPERTENSION", .index = 17})
+            .Add(ch::DiagnosisLineRecord{.patient = ann, .listed = 0, .code = "V70.0", .description = "ROUTINE EXAM", .index = -1})
+            .Add(Line(ann, 1, 1, ch::ServiceDateField("121526", 0, 2), "1", 10000))
+            .Add(Line(ann, 2, 0, ch::ServiceDateField("121026", 0, 1), "LAB", 2500))
+            .Add(Line(ann, 1, 1, ch::ServiceDateField("120126", 10, 1), "1", 5000))
+            .Add(ch::DoctorAmountRecord{.patient = ann, .doctor = 1, .doctor5 = 1, .text6 = "Y", .amount = 15000})
+            .Add(ch::DoctorAmountRecord{.patient = ann, .doctor = 1, .doctor5 = 2, .text6 = "Y", .amount = 2500})
+            .Add(Line(bob, 2, 1, ch::ServiceDateField("121826", 0, 1), "1", 5000))
+            .Add(ch::DoctorAmountRecord{.patient = bob, .doctor = 2, .doctor5 = 2, .text6 = "Y", .amount = 5000});
+        data.AppendBatch("2", a);
+    }
+
+    // Ann pays in one entry: 10.00 named on the lab charge, 20.00 of
+    // adjustment (kind 9) by the range 12/01 - 12/05/26 (the 10-day charge
+    // of 12/01 only), 120.00 of collection (kind 13) in chain order.
+    void PaymentsBatch() const
+    {
+        ch::BatchAppend a;
+        a.Add(ch::PostingRecord{.kind = 5, .patient = ann, .f4 = 1, .f6 = "122026", .f7 = "1000001", .f8 = "CHECK", .f9 = 1000})
+            .Add(ch::PostingRecord{.kind = 5, .patient = ann, .f4 = 9, .f6 = "122026", .f8 = "ADJ 12/01 - 12/05/26", .f9 = 2000})
+            .Add(ch::PostingRecord{.kind = 5, .patient = ann, .f4 = 13, .f6 = "122026", .f8 = "AGENCY", .f9 = 12000, .f11 = 1});
+        data.AppendBatch("2", a);
+    }
+
+    qxt::Exit Post(const std::string& answer, const std::string& station = "2", std::string transfer = "") const
+    {
+        qx::ChainCommon b = Station(station);
+        b.TransferCode = std::move(transfer);
+        qxt::RunOptions o;
+        o.block = b;
+        qxt::Process p = inst.Start("QXAF", o);
+        if (station != "1") {
+            EXPECT_TRUE(p.WaitFor("Enter TOTAL number of patients you wish to update:"));
+            p.Enter(answer);
+        }
+        const qxt::Exit e = p.Wait();
+        EXPECT_EQ(e.code, 0) << p.Report();
+        return e;
+    }
+
+    Totals Doctor(int n) const
+    {
+        Totals t;
+        t.r1.resize(16);
+        t.r2.resize(24);
+        t.r3.resize(12);
+        data.With([&] {
+            qx::ScopedRecordFile f(qx::doctors::FileName(), qx::doctors::kRecordLength);
+            std::vector<qx::Out> o1;
+            for (double& v : t.r1) o1.emplace_back(v);
+            o1.emplace_back(t.password);
+            qx::ReadRecord(f.no(), qx::doctors::TotalsRecord1(n), std::string(16, 'r') + "s", o1);
+            std::vector<qx::Out> o2;
+            for (double& v : t.r2) o2.emplace_back(v);
+            qx::ReadRecord(f.no(), qx::doctors::TotalsRecord2(n), std::string(24, 'r'), o2);
+            std::string text;
+            std::vector<qx::Out> o3{text};
+            for (double& v : t.r3) o3.emplace_back(v);
+            qx::ReadRecord(f.no(), qx::doctors::TotalsRecord3(n), "s" + std::string(12, 'r'), o3);
+        });
+        return t;
+    }
+
+    std::vector<std::string> Records(const std::string& designator, int length, const std::string& types) const
+    {
+        std::vector<std::string> out;
+        data.With([&] {
+            if (!qx::FileExists(designator)) return;
+            qx::ScopedRecordFile f(designator, length);
+            for (long k = 1; k <= qx::RecordCount(f.no()); ++k) {
+                std::string raw;
+                qx::ReadRawRecord(f.no(), k, raw);
+                out.push_back(qx::Trim(raw));
+            }
+        });
+        (void)types;
+        return out;
+    }
+
+    ch::BatchHeader BatchHeader() const
+    {
+        ch::BatchHeader h;
+        data.With([&] {
+            qx::ScopedRecordFile f(ch::BatchName("2"), ch::kBatchLength);
+            h = qx::schema::ReadSchema<ch::BatchHeader>(f.no(), 1);
+        });
+        return h;
+    }
+};
+
+TEST(Qxaf, ACountOfOnePostsTheFirstPatientAndAllTheRest)
+{
+    Fixture f;
+    f.ChargesBatch();  // records 2 to 13
+    const std::string passwordRecord = f.Records("A:DOCTORS", 255, "")[1];
+
+    f.Post("1");
+    EXPECT_EQ(f.BatchHeader(), (ch::BatchHeader{15, 12})) << "one audit appended, Bob's charge next";
+    EXPECT_EQ(f.data.Balance(f.ann), 17500);
+    EXPECT_EQ(f.data.Balance(f.bob), 0);
+    const pt::PatientRecord ann = f.data.Patient(f.ann);
+    EXPECT_EQ(ann.ledgerHead, "0000001");
+    EXPECT_EQ(ann.ledgerTail, "0000002");
+    EXPECT_EQ(ann.postingLink, "0000001");
+    EXPECT_EQ(ann.dxList, "000001");
+    const pt::ChainWalk walk = f.data.Walk(f.ann);
+    ASSERT_EQ(walk.items.size(), 3u) << walk.damage;
+    EXPECT_EQ(walk.items[0].Link(), "0000001");
+    EXPECT_EQ(walk.items[1].Link(), "1000001");
+    EXPECT_EQ(walk.items[2].Link(), "0000002");
+    const auto& visit = std::get<pt::ChargeItem>(walk.items[0].data);
+    EXPECT_EQ(visit.date, "121526");
+    EXPECT_EQ(visit.units, 2);
+    EXPECT_EQ(std::get<pt::ChargeItem>(walk.items[2].data).date, "120126 10");
+    EXPECT_EQ(std::get<pt::AccountItem>(walk.items[1].data).amount, 2500);
+    const pt::DatesRecord d = f.data.Dates(f.ann);
+    EXPECT_EQ(d.claim, std::string(54, 'a') + std::string(67, 'b') + "0000001M");
+    EXPECT_EQ(d.referrer, 4);
+    EXPECT_EQ(d.laboratory, 5);
+    EXPECT_EQ(d.facility, 6);
+    EXPECT_EQ(f.Records("D:DXLIST", 25, ""), (std::vector<std::string>{"17,2,2", "1000001,2,0"}));
+    EXPECT_EQ(f.Records("D:OTODX", 50, ""), (std::vector<std::string>{R"("V70.0","ROUTINE EXAM",2)"}));
+
+    const Totals d1 = f.Doctor(1), d2 = f.Doctor(2);
+    EXPECT_EQ(std::vector<double>(d1.r1.begin(), d1.r1.begin() + 3), (std::vector<double>{150, 150, 150}));
+    EXPECT_EQ(d1.r1[15], 150);
+    EXPECT_EQ(d2.r1[0], 25);
+    EXPECT_EQ(d1.password, "PASSWD1");
+    EXPECT_EQ(f.Records("A:CROSS", 49, ""), (std::vector<std::string>{R"("12/31/26")", "1,2,25,0,0,2"}));
+    EXPECT_EQ(f.Records("C:BILLING", 10, ""), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"0\"", 10));
+    EXPECT_TRUE(f.inst.Recorded("QXMSLT"));
+
+    f.Post("ALL");
+    EXPECT_EQ(f.BatchHeader(), (ch::BatchHeader{16, 16}));
+    EXPECT_EQ(f.data.Balance(f.bob), 5000);
+    EXPECT_EQ(f.Doctor(2).r1[0], 75);
+    EXPECT_EQ(f.Doctor(2).r1[15], 75);
+    EXPECT_EQ(f.Records("C:BILLING", 10, ""), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(f.Records("A:CROSS", 49, "").size(), 2u) << "Bob's own doctor: no cross entry";
+    // The totals record keeps its password bytes.
+    const std::string after = f.Records("A:DOCTORS", 255, "")[1];
+    EXPECT_EQ(after.substr(after.find('"')), passwordRecord.substr(passwordRecord.find('"')));
+    // The audits: Ann's charges at 14, Bob's at 15.
+    const auto batch = f.data.BatchRecords("2");
+    ASSERT_EQ(batch.size(), 14u);
+    EXPECT_EQ(batch[12].kind, 1);
+    EXPECT_EQ(batch[12].f7, "0000001");
+    EXPECT_EQ(batch[12].f8, "0000002");
+    EXPECT_EQ(batch[13].patient, f.bob);
+}
+
+TEST(Qxaf, EachCentOfAPaymentIsCreditedOnceToTheDoctorOfWhatItPays)
+{
+    Fixture f;
+    f.ChargesBatch();
+    f.Post("ALL");
+    f.PaymentsBatch();
+    const Totals b1 = f.Doctor(1), b2 = f.Doctor(2);
+    f.Post("ALL");
+
+    EXPECT_EQ(f.data.Balance(f.ann), 17500 - 15000);
+    const pt::ChainWalk walk = f.data.Walk(f.ann);
+    ASSERT_EQ(walk.items.size(), 6u) << walk.damage;
+    EXPECT_EQ(std::get<pt::ChargeItem>(walk.items[0].data).open, pt::kPaidInFull);
+    EXPECT_EQ(std::get<pt::AccountItem>(walk.items[1].data).open, pt::kPaidInFull);
+    EXPECT_EQ(std::get<pt::ChargeItem>(walk.items[2].data).open, 2500) << "50.00 - 20.00 by range - 5.00 in chain order";
+    EXPECT_EQ(std::get<pt::PaymentItem>(walk.items[3].data).amount, 1000);
+
+    const Totals a1 = f.Doctor(1), a2 = f.Doctor(2);
+    auto moved = [](const std::vector<double>& a, const std::vector<double>& b, std::size_t field) {
+        return a[field - 1] - b[field - 1];
+    };
+    // Kind 1 in 4n-2 4-6, kind 9 in 4n-1 10-12, kind 13 in 4n 2-4.
+    EXPECT_EQ(moved(a2.r1, b2.r1, 4), 10);
+    EXPECT_EQ(moved(a1.r1, b1.r1, 4), 0);
+    EXPECT_EQ(moved(a1.r2, b1.r2, 10), 20);
+    EXPECT_EQ(moved(a1.r2, b1.r2, 12), 20);
+    EXPECT_EQ(moved(a1.r3, b1.r3, 2), 105);
+    EXPECT_EQ(moved(a2.r3, b2.r3, 2), 15);
+    EXPECT_EQ(moved(a1.r1, b1.r1, 16), -125);
+    EXPECT_EQ(moved(a2.r1, b2.r1, 16), -25);
+    EXPECT_EQ(moved(a1.r1, b1.r1, 1), 0) << "payments bill nothing";
+    EXPECT_EQ(f.Records("A:CROSS", 49, "")[1], "1,2,25,25,0,2");
+    // Audits: the payment items (kind 2), then what went to doctor 2 (kind 7).
+    const auto batch = f.data.BatchRecords("2");
+    std::vector<std::pair<long, std::int64_t>> sevens;
+    for (const auto& r : batch)
+        if (r.kind == 7) sevens.emplace_back(ch::PostingRecord::Whole(r.f9), r.f11);
+    EXPECT_EQ(sevens, (std::vector<std::pair<long, std::int64_t>>{{1, 1000}, {13, 1500}}));
+    EXPECT_EQ(f.BatchHeader().Empty(), true);
+}
+
+TEST(Qxaf, AReversedTotalAndBadRecordsArePassedOver)
+{
+    Fixture f;
+    ch::BatchAppend a;
+    a.Add(ch::DoctorAmountRecord{.patient = f.ann, .doctor = 1, .doctor5 = 2, .text6 = "X", .amount = -2500})
+        .Add(ch::DoctorAmountRecord{.patient = 99, .doctor = 1, .doctor5 = 1, .text6 = "Y", .amount = 100})
+        .Add(Fixture::Line(99, 1, 1, ch::ServiceDateField("121526", 0, 1), "1", 100))
+        .Add(ch::DoctorAmountRecord{.patient = f.bob, .doctor = 2, .doctor5 = 7, .text6 = "Y", .amount = 100})
+        .Add(ch::PostingRecord{.kind = 5, .patient = f.bob, .f4 = 15, .f6 = "122026", .f8 = "?", .f9 = 100});
+    f.data.AppendBatch("2", a);
+    const auto before = qxt::Snapshot(f.inst);
+    f.Post("ALL");
+    const auto after = qxt::Snapshot(f.inst);
+    for (const char* file : {"A/DOCTORS", "C/PMAS", "D/ACCOUNTS", "A/CROSS"})
+        if (before.count(file)) {
+            EXPECT_EQ(after.at(file), before.at(file)) << file;
+        }
+    EXPECT_EQ(f.BatchHeader(), (ch::BatchHeader{7, 7}));
+}
+
+TEST(Qxaf, EachExitReachesItsProgram)
+{
+    const struct {
+        std::string transfer, program;
+    } cases[] = {{"PP", "QXPP"}, {"BA", "QXBA"}, {"", "QXMSLT"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        qx::ChainCommon b = Station("2");
+        b.TransferCode = c.transfer;
+        qxt::RunOptions o;
+        o.block = b;
+        qxt::Process p = f.inst.Start("QXAF", o);
+        ASSERT_TRUE(p.WaitFor("THERE ARE NO TRANSACTIONS TO BE APPENDED")) << c.program;
+        EXPECT_EQ(p.Wait().code, 0);
+        ASSERT_TRUE(f.inst.Recorded(c.program)) << c.program;
+        if (c.transfer == "BA") {
+            EXPECT_EQ(f.inst.Recorded(c.program)->block.TransferCode, "");
+        }
+    }
+}
+
+// Killed at every write of a run, then run again: the files are those of a
+// run never stopped, every cent once.
+TEST(Qxaf, KilledAtEveryWriteARerunGivesTheUninterruptedFiles)
+{
+    qxt::FaultCase c;
+    c.program = "QXAF";
+    c.opts.block = Station("2");
+    c.steps = {{"Enter TOTAL number of patients you wish to update:", "ALL"}};
+    c.fixture = [](Installation& inst) {
+        PatientData data(inst, Station("2"));
+        long ann = 0, bob = 0;
+        Fixture::Make(inst, data, ann, bob);
+        // Charges posted first, then charges and payments in one batch.
+        ch::BatchAppend a;
+        a.Add(Fixture::Line(ann, 2, 0, ch::ServiceDateField("121026", 0, 1), "LAB", 2500))
+            .Add(Fixture::Line(ann, 1, 1, ch::ServiceDateField("121526", 0, 2), "1", 10000))
+            .Add(ch::DoctorAmountRecord{.patient = ann, .doctor = 1, .doctor5 = 2, .text6 = "Y", .amount = 2500})
+            .Add(ch::DoctorAmountRecord{.patient = ann, .doctor = 1, .doctor5 = 1, .text6 = "Y", .amount = 10000})
+            .Add(ch::DiagnosisHeaderRecord{.patient = ann, .count = 1})
+            .Add(ch::DiagnosisLineRecord{.patient = ann, .listed = 0, .code = "V70.0", .description = "EXAM", .index = -1})
+            .Add(ch::PostingRecord{.kind = 5, .patient = ann, .f4 = 2, .f6 = "122026", .f8 = "INS", .f9 = 6000, .f11 = 1})
+            .Add(Fixture::Line(bob, 2, 1, ch::ServiceDateField("121826", 0, 1), "1", 5000))
+            .Add(ch::DoctorAmountRecord{.patient = bob, .doctor = 2, .doctor5 = 2, .text6 = "Y", .amount = 5000});
+        data.AppendBatch("2", a);
+    };
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        if (!run.killed) return;
+        qxt::RunOptions o;
+        o.block = Station("2");
+        qxt::Process p = run.inst->Start("QXAF", o);
+        // A run killed before its first group committed still finds the batch to post.
+        if (p.WaitFor("Enter TOTAL number of patients you wish to update:", qxt::Ms(3000))) p.Enter("ALL");
+        EXPECT_EQ(p.Wait().code, 0) << p.Report();
+        EXPECT_FALSE(run.inst->Recorded("QXTRAP")) << p.Report();
+        const bool nothingLeft = p.screen().Contains("THERE ARE NO TRANSACTIONS TO BE APPENDED");
+        qxt::Files now = qxt::Snapshot(*run.inst);
+        qxt::Files ref = *run.reference;
+        // Left aside: the doubles' recordings, the temporary file of a
+        // whole-file rewrite stopped before its rename (never read), and the
+        // locks, which a killed run leaves taken for the lock reset, and a
+        // journal killed after its last write but before its removal (the
+        // next take of the lock finishes it; its bytes are those on disk).
+        for (const char* lock : {"A/PMSLOCK", "A/DOCLOCK"}) {
+            const std::string held = now.count(lock) ? now.at(lock) : "";
+            EXPECT_TRUE(held == qxt::FixedRecord("\"0\"", 10) || held == qxt::FixedRecord("\"2\"", 10)) << lock;
+        }
+        auto aside = [&](const std::string& path) {
+            const std::string base = path.substr(path.rfind('/') + 1);
+            return path.find("QXMSLT") != std::string::npos || path.find("RECORD") != std::string::npos ||
+                   base[0] == '.' || path == "A/PMSLOCK" || path == "A/DOCLOCK" ||
+                   (path == "A/PMSLOCK.JNL" && nothingLeft);
+        };
+        for (auto* files : {&now, &ref})
+            for (auto it = files->begin(); it != files->end();) it = aside(it->first) ? files->erase(it) : std::next(it);
+        EXPECT_EQ(qxt::FileDifferences(ref, now), "");
+    });
+    EXPECT_GT(sweep.writes, 20);
+}
+
+}  // namespace
