@@ -1,0 +1,330 @@
+// The data search as a user meets it: criteria of each family over one set of
+// patients, the printed list and its total, saved lists (names refused,
+// saved, loaded, deleted, a full directory), the range and the sort's
+// hand-over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+#include "harness/patients.h"
+#include "patients/searchlists.h"
+
+namespace {
+
+namespace pt = qx::patients;
+using qxt::Step;
+constexpr auto Rec = qxt::FixedRecord;
+
+struct Person {
+    std::string name, birth, sex, mr;
+    int doctor;
+    std::string company;  // "" no insurance
+};
+
+// 30 patients; patient k (from 1) is ":PMAS" record k + 1.
+std::vector<Person> People()
+{
+    std::vector<Person> v;
+    const char* births[] = {"010150", "061599", "123100", "020205", "", "070420", "113026", "031565"};
+    const char* companies[] = {"", "BC", "MC", "BC", "", "AE"};
+    for (int k = 1; k <= 30; ++k) {
+        Person p;
+        p.name = "PATIENT" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ", A";
+        p.birth = births[k % 8];
+        p.sex = k % 3 == 0 ? "F" : "M";
+        p.mr = k % 4 == 0 ? "MR" + std::to_string(1000 + k) : "";
+        p.doctor = k % 5 == 0 ? 2 : 1;
+        p.company = companies[k % 6];
+        v.push_back(p);
+    }
+    return v;
+}
+
+const std::string kDoctor1 = "\"DR ONE\",\"\",\"1 ELM ST\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
+const std::string kDoctor2 = "\"DR TWO\",\"\",\"2 ELM ST\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
+
+struct Search {
+    qxt::Installation inst{std::vector<std::string>{"QXDS"}};
+    qxt::PatientData data{inst};
+    std::vector<Person> people = People();
+    std::vector<long> recs;
+
+    Search()
+    {
+        for (const char* d : {"QXMSLT", "QXTRAP", "QXSL"}) inst.InstallDouble(d);
+        const std::string filler = Rec("", 255);
+        inst.WriteFile("A:DOCTORS", Rec(kDoctor1, 255) + filler + filler + filler + Rec(kDoctor2, 255) +
+                                        filler + filler + filler);
+        inst.WriteFile("A:INSURE", Rec("\"BC BLUE CROSS\",\"\",\"1\",\"\"", 80) +
+                                       Rec("\"MC MEDICARE\",\"\",\"1\",\"\"", 80) +
+                                       Rec("\"AE AETNA\",\"\",\"1\",\"\"", 80));
+        for (const Person& p : people) {
+            qxt::PatientSpec s;
+            s.name = p.name;
+            s.birth = p.birth;
+            s.sex = p.sex;
+            s.medicalRecord = p.mr;
+            s.doctor = p.doctor;
+            if (!p.company.empty()) s.policies = {qxt::PolicySpec{.company = p.company}};
+            recs.push_back(data.Add(s));
+        }
+        data.Delete(recs[6]);  // patient 7 is deleted
+    }
+
+    qxt::Process Start()
+    {
+        qxt::RunOptions o;
+        o.block = data.Block();
+        return inst.Start("QXDS", o);
+    }
+
+    // The names the last report printed.
+    std::set<std::string> Printed() const
+    {
+        std::set<std::string> out;
+        const std::string text = inst.ReadFile("PRINTER1").value_or("");
+        for (std::size_t at = text.find("PATIENT"); at != std::string::npos; at = text.find("PATIENT", at + 1)) {
+            if (at + 12 > text.size() || text[at + 7] < '0' || text[at + 7] > '9') continue;
+            out.insert(text.substr(at, 12));
+        }
+        return out;
+    }
+};
+
+// Follows the steps, each once the program waits for input with the text
+// awaited on the screen (never on a screen not yet redrawn).
+::testing::AssertionResult Drive(qxt::Process& p, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        if (auto r = p.WaitForInput(); !r) return r;
+        if (!s.await.empty())
+            if (auto r = p.WaitFor(s.await); !r) return r;
+        p.Enter(s.line);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::size_t Count(const std::string& hay, const std::string& needle)
+{
+    std::size_t n = 0;
+    for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// The steps of one criterion at the criteria menu.
+std::vector<Step> Criterion(const std::string& code, const std::vector<std::string>& entries)
+{
+    std::vector<Step> s{{"Please enter your choice:", code}};
+    for (const std::string& e : entries) s.push_back({"", e});
+    s.push_back({"Is this correct?", "Y"});
+    return s;
+}
+
+std::vector<Step> SearchSteps(const std::vector<std::vector<Step>>& criteria, bool save = false)
+{
+    std::vector<Step> s{{"Please enter your choice:", "SC"}};
+    for (const auto& c : criteria) s.insert(s.end(), c.begin(), c.end());
+    s.push_back({"SEARCH CRITERIA", ""});
+    s.push_back({"What do you wish to do:", "SP"});
+    s.push_back({"(X to Exit)", ""});
+    if (!save) s.push_back({"save this list?", "N"});
+    return s;
+}
+
+TEST(DataSearch, EachKindOfCriterionSelectsThePatientsItDescribes)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::vector<Step>> criteria;
+        std::function<bool(const Person&)> passes;
+    };
+    const auto age = [](const Person& p) {  // whole years on 12/31/26
+        if (p.birth.empty()) return -1;
+        const int yy = std::stoi(p.birth.substr(4)), year = yy > 26 ? 1900 + yy : 2000 + yy;
+        return 2026 - year;
+    };
+    const std::vector<Case> cases = {
+        {"sex", {Criterion("SX", {"F"})}, [](const Person& p) { return p.sex == "F"; }},
+        {"doctor", {Criterion("DR", {"2"})}, [](const Person& p) { return p.doctor == 2; }},
+        {"medical record pattern", {Criterion("MR", {"MR10#4"})},
+         [](const Person& p) {
+             return p.mr.size() == 6 && p.mr.substr(0, 4) == "MR10" && std::isdigit(p.mr[4]) && p.mr[5] == '4';
+         }},
+        {"birth dates", {Criterion("BD", {"0101-0615"})},
+         [](const Person& p) { return !p.birth.empty() && p.birth.substr(0, 4) <= "0615"; }},
+        {"ages in years", {Criterion("AG", {"20-30"})},
+         [&](const Person& p) { const int a = age(p); return a >= 20 && a <= 30; }},
+        {"ages in months", {Criterion("AG", {"0M-24M"})},
+         [](const Person& p) { return p.birth == "113026"; }},
+        {"insurance", {Criterion("IN", {"BC"})}, [](const Person& p) { return p.company == "BC"; }},
+        {"no insurance", {Criterion("IN", {"NONE"})}, [](const Person& p) { return p.company.empty(); }},
+        {"not an insurance", {Criterion("IN", {"NOT BC"})}, [](const Person& p) { return p.company != "BC"; }},
+        {"two kinds", {Criterion("SX", {"M"}), Criterion("IN", {"MC"})},
+         [](const Person& p) { return p.sex == "M" && p.company == "MC"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Search s;
+        qxt::Process p = s.Start();
+        ASSERT_TRUE(Drive(p, SearchSteps(c.criteria)));
+        std::set<std::string> want;
+        for (std::size_t k = 0; k < s.people.size(); ++k)
+            if (k != 6 && c.passes(s.people[k])) want.insert(s.people[k].name.substr(0, 12));
+        if (want.empty()) {
+            EXPECT_NE(s.inst.ReadFile("PRINTER1").value_or("").find("THERE ARE NO PATIENTS"), std::string::npos);
+        } else {
+            EXPECT_EQ(s.Printed(), want);
+            EXPECT_NE(s.inst.ReadFile("PRINTER1")->find(std::to_string(want.size()) + " PATIENT"), std::string::npos);
+        }
+        ASSERT_TRUE(Drive(p, {{"What do you wish to do:", ""}}));
+        EXPECT_TRUE(p.ExitsWith(0));
+        EXPECT_TRUE(s.inst.Recorded("QXMSLT"));
+        EXPECT_FALSE(s.inst.Exists("E:DB1"));
+        EXPECT_FALSE(s.inst.Exists("E:SEARCH1"));
+    }
+}
+
+TEST(DataSearch, TheReportShowsTwoColumnsAndTheShareOfAllPatients)
+{
+    Search s;
+    qxt::Process p = s.Start();
+    ASSERT_TRUE(Drive(p, SearchSteps({Criterion("DR", {"2"})})));
+    const std::string out = *s.inst.ReadFile("PRINTER1");
+    const std::string head = std::string(23, ' ') + "D A T A   S E A R C H   L I S T" + std::string(15, ' ') + "12/31/26\r\n" +
+                             std::string(23, ' ') + "-------------------------------\r\n\r\n" +
+                             "Criteria:  PT. RANGE  -  ALL PATIENTS\r\n" + std::string(10, ' ') +
+                             "DOCTOR #2  -  DR TWO\r\n\r\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    // Patients 5, 10, ..., 30: three down the left, three down the right.
+    const std::string rows = "2-1-5        PATIENT05, A              2-1-20       PATIENT20, A\r\n"
+                             "2-1-10       PATIENT10, A              2-1-25       PATIENT25, A\r\n"
+                             "2-1-15       PATIENT15, A              2-1-30       PATIENT30, A\r\n";
+    EXPECT_EQ(out.substr(head.size(), rows.size()), rows);
+    EXPECT_NE(out.find("6 PATIENTS  -  THIS REPRESENTS  20.69% OF ALL 29 PATIENTS."), std::string::npos) << out;
+    ASSERT_TRUE(Drive(p, {{"What do you wish to do:", ""}}));
+    EXPECT_TRUE(p.ExitsWith(0));
+}
+
+TEST(DataSearch, ListNamesThatAreNotASavedListAreRefusedAndTouchNothing)
+{
+    Search s;
+    s.inst.WriteFile("E:DBLIST", Rec("\"KEEP\"", 15));
+    s.inst.WriteFile("E:KEEP", "2\r\n3\r\n");
+    qxt::Process p = s.Start();
+    ASSERT_TRUE(Drive(p, SearchSteps({Criterion("SX", {"F"})}, true)));
+    ASSERT_TRUE(p.WaitForInput());
+    ASSERT_TRUE(p.WaitFor("save this list?"));
+    const qxt::Files before = qxt::Snapshot(s.inst);
+    p.Enter("Y");
+    std::size_t refused = 0;
+    for (const char* bad : {"PMAS2", "DBLIST", "DB2", "A:PMAS", "../X", "TOOLONGNAME", "RVSM", "ZIPINDX", "KE EP"}) {
+        SCOPED_TRACE(bad);
+        ASSERT_TRUE(Drive(p, {{"Enter name for search list:", bad}}));
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(Count(p.Output(), "INVALID FILE NAME"), ++refused);
+    }
+    ASSERT_TRUE(Drive(p, {{"Enter name for search list:", ""}, {"What do you wish to do:", ""}}));
+    EXPECT_TRUE(p.ExitsWith(0));
+    qxt::Files after = qxt::Snapshot(s.inst);
+    qxt::Files was = before;
+    for (const char* work : {"E/DB1", "E/DS1", "E/SEARCH1", "RECORDED.QXMSLT"}) {
+        was.erase(work);
+        after.erase(work);
+    }
+    EXPECT_EQ(qxt::FileDifferences(was, after), "");
+    p = s.Start();
+    // "PMAS" at the load is no list shown, and "DEL" never reaches it.
+    ASSERT_TRUE(Drive(p, {{"What do you wish to do:", "LP"}, {"Enter NAME of list file:", "PMAS"},
+                           {"", "DEL"}, {"Enter NAME of list file:", ""}, {"What do you wish to do:", ""}}));
+    EXPECT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(s.inst.ReadFile("C:PMAS"), before.at("C/PMAS"));
+}
+
+TEST(DataSearch, SavedListsAreLoadedDeletedAndTheirSlotsReused)
+{
+    Search s;
+    // Twenty saved lists fill the directory.
+    std::string dir;
+    for (int k = 1; k <= 20; ++k) {
+        dir += Rec("\"L" + std::to_string(k) + "\"", 15);
+        s.inst.WriteFile("E:L" + std::to_string(k), "2\r\n");
+    }
+    s.inst.WriteFile("E:DBLIST", dir);
+    qxt::Process p = s.Start();
+    ASSERT_TRUE(Drive(p, SearchSteps({Criterion("DR", {"2"})}, true)));
+    ASSERT_TRUE(Drive(p, {{"save this list?", "Y"},
+                                {"Enter name for search list:", "DRTWO"},
+                                {"Enter NAME of file to delete:", "PMAS"},
+                                {"Enter name for search list:", "DRTWO"},
+                                {"Enter NAME of file to delete:", "L7"},
+                                {"Enter name for search list:", "DRTWO"}}));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(Count(p.Output(), "THE LIST OF FILES IS FULL"), 2u);
+    EXPECT_EQ(Count(p.Output(), "YOU CANNOT DELETE THAT FILE"), 1u);
+    EXPECT_EQ(Count(p.Output(), "Search list saved as E:DRTWO"), 1u);
+    EXPECT_TRUE(s.inst.Exists("C:PMAS"));
+    EXPECT_FALSE(s.inst.Exists("E:L7"));
+    EXPECT_EQ(s.inst.ReadFile("E:DRTWO"), "6\r\n11\r\n16\r\n21\r\n26\r\n31\r\n");
+    EXPECT_EQ(s.inst.ReadFile("E:DBLIST")->substr(6 * 15, 15), Rec("\"DRTWO\"", 15));
+    // Loaded again: the range is its first to last, RA narrows it.
+    s.inst.DeleteFile("PRINTER1");
+    ASSERT_TRUE(Drive(p, {{"What do you wish to do:", "LP"},
+                                {"Enter NAME of list file:", "drtwo"},
+                                {"Is this correct?", "Y"},
+                                {"What do you wish to do:", "RA"},
+                                {"Enter number of FIRST Patient:", "10"},
+                                {"Enter number of LAST  Patient:", "20"},
+                                {"What do you wish to do:", "SC"}}));
+    ASSERT_TRUE(Drive(p, Criterion("SX", {"M"})));
+    ASSERT_TRUE(Drive(p, {{"SEARCH CRITERIA", ""}, {"What do you wish to do:", "SP"},
+                                {"save this list?", "N"}}));
+    EXPECT_EQ(s.Printed(), (std::set<std::string>{"PATIENT10, A", "PATIENT20, A"}));
+    EXPECT_NE(s.inst.ReadFile("PRINTER1")->find("PREVIOUS SEARCH FILE \"DRTWO\"  (10-20)"), std::string::npos);
+    // "DEL" at the check removes the list and frees its slot.
+    ASSERT_TRUE(Drive(p, {{"What do you wish to do:", "LP"},
+                                {"Enter NAME of list file:", "DRTWO"},
+                                {"Is this correct?", "DEL"},
+                                {"Enter NAME of list file:", ""},
+                                {"What do you wish to do:", ""}}));
+    EXPECT_FALSE(s.inst.Exists("E:DRTWO"));
+    EXPECT_EQ(s.inst.ReadFile("E:DBLIST")->substr(6 * 15, 15), Rec("\"*\"", 15));
+    EXPECT_TRUE(p.ExitsWith(0));
+}
+
+TEST(DataSearch, TheSortIsHandedTheListAndItsReturnKeepsTheListNotTheCriteria)
+{
+    Search s;
+    qxt::Process p = s.Start();
+    ASSERT_TRUE(Drive(p, {{"What do you wish to do:", "RA"},
+                                {"Enter number of FIRST Patient:", "3"},
+                                {"Enter number of LAST  Patient:", "5"},
+                                {"What do you wish to do:", "SC"}}));
+    ASSERT_TRUE(Drive(p, Criterion("SX", {"M"})));
+    ASSERT_TRUE(Drive(p, {{"SEARCH CRITERIA", ""}, {"What do you wish to do:", "SL"}}));
+    EXPECT_TRUE(p.ExitsWith(0));
+    const auto r = s.inst.Recorded("QXSL");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->block.TransferCode, "DS");
+    EXPECT_EQ(s.inst.ReadFile("E:DB1"), "4\r\n5\r\n6\r\n");
+    EXPECT_EQ(s.inst.ReadFile("E:DS1"), "3,4,6,\"\"\r\n");
+    // The sort leaves the list reversed and chains back.
+    s.inst.WriteFile("E:DB1", "6\r\n5\r\n4\r\n");
+    qxt::RunOptions o;
+    o.block = r->block;
+    qxt::Process back = s.inst.Start("QXDS", o);
+    ASSERT_TRUE(Drive(back, {{"What do you wish to do:", "VU"}, {"PT. RANGE  3 TO 5", ""}}));
+    ASSERT_TRUE(Drive(back, {{"What do you wish to do:", "SP"}}));
+    ASSERT_TRUE(back.WaitForInput());
+    EXPECT_EQ(Count(back.Output(), "SEX"), 0u);
+    EXPECT_EQ(Count(back.Output(), "THERE ARE NO CATEGORIES TO BE PRINTED."), 1u);
+    EXPECT_EQ(s.inst.ReadFile("E:DB1"), "6\r\n5\r\n4\r\n");
+    back.Enter();
+    EXPECT_TRUE(back.ExitsWith(0));
+}
+
+}  // namespace
