@@ -1,6 +1,7 @@
 // Batch charges, first stage: up to 20 patients chosen by name or number,
 // then the hand-over of their records to the second stage, which enters
 // one set of charges for all of them. Writes no file.
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -344,6 +344,17 @@ TEST(ChargeEntryStage2, ARecordingStoppedAtAnyWriteLeavesTheBatchAsItWas)
         }
     });
     EXPECT_GT(sweep.writes, 3);
+
+    // A write that fails as on a full disk is reported, never passed over.
+    qxt::RunAtEveryWrite(c, qxt::Fault::kFail, [](const qxt::FaultRun& run) {
+        const qxt::Files now = qxt::Snapshot(*run.inst);
+        const bool recorded =
+            now.count("A/DTR2") && now.at("A/DTR2").substr(0, 100) == run.reference->at("A/DTR2").substr(0, 100);
+        if (!recorded) {
+            EXPECT_TRUE(now.count("A/ACTMP2")) << "the work file is kept";
+            EXPECT_TRUE(run.inst->Recorded("QXTRAP")) << "the failed write went to the error report";
+        }
+    });
 }
 
 
