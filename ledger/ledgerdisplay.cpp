@@ -74,20 +74,10 @@ std::string DeferredPart(std::string_view date)
 }
 
 // The date of the last statement (mm/dd/yy), "" for none.
-std::string StatementSent(long record)
+std::string StatementSent(const LedgerSources& src, long record)
 {
-    const std::string ups = pt::TransactionFile(":UPS");
-    if (!FileExists(ups)) return {};
-    std::string date;
-    const auto err = TrapAny([&] {
-        ScopedRecordFile f(ups, 35);
-        if (record > RecordCount(f.no())) return;
-        ReadRecord(f.no(), record, "s", {date});
-    });
-    if (err || date.size() != 6 || date == "000000" ||
-        !std::all_of(date.begin(), date.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return {};
-    return ReorderDate(date);
+    const std::string d = src.StatementDate(record);
+    return d.empty() ? d : ReorderDate(d);
 }
 
 // Insured and policy lines of the patient.
@@ -224,7 +214,7 @@ void ViewLedger(LedgerSources& src, long record)
     std::vector<std::int64_t> running(l.items.size());
     std::int64_t balance = 0;
     for (std::size_t i = 0; i < l.items.size(); ++i) running[i] = balance += l.items[i].value;
-    const std::string sent = StatementSent(record);
+    const std::string sent = StatementSent(src, record);
     std::size_t page = 0;
     for (;;) {
         ShowHeader(src, l);
@@ -307,7 +297,7 @@ bool PrintLedger(LedgerSources& src, long record, const LedgerFilter& filter)
     PrintLine();
     for (const auto& line : AgingBox(l.aging)) PrintLine(line);
     if (l.aging.unapplied > 0) PrintLine("UNAPPLIED CREDIT:   " + Money(kBoxMask, l.aging.unapplied));
-    const std::string sent = StatementSent(record);
+    const std::string sent = StatementSent(src, record);
     if (!sent.empty()) PrintLine("Statement sent " + sent);
     if (IsFamilyHead(p)) {
         const FamilyTotals f = FamilyOf(src, l);

@@ -20,15 +20,29 @@ LedgerSources::LedgerSources(Loc loc) : master_(loc), files_(loc)
     const std::string list = proccodes::FeeListFile(proccodes::kFeeLists[0]);
     if (FileExists(list)) procedures_.emplace(list, proccodes::kRecordLength, loc);
     stateAid_ = std::string(pt::StateAidWord(Block().MediCalNames != 0));
+    const std::string ups = pt::TransactionFile(kStatementSentFile);
+    if (FileExists(ups)) statements_.emplace(ups, kStatementSentLength, loc);
+}
+
+std::string LedgerSources::StatementDate(long record, Loc loc) const
+{
+    if (!statements_ || record > RecordCount(statements_->no(), loc)) return {};
+    std::string date;
+    if (TrapAny([&] { ReadRecord(statements_->no(), record, "s", {date}, loc); })) return {};
+    const bool digits = date.size() == 6 && date.find_first_not_of("0123456789") == std::string::npos;
+    return digits && date != "000000" ? date : std::string();
 }
 
 void LedgerSources::Refresh(Loc loc) { header = master_.ReadHeader(loc); }
 
 std::pair<std::int64_t, std::string> LedgerSources::Procedure(int index, Loc loc) const
 {
+    if (const auto hit = procedureCache_.find(index); hit != procedureCache_.end()) return hit->second;
     proccodes::ProcedureCode c;
-    if (!procedures_ || index < 1 || !proccodes::ReadCode(procedures_->no(), index, c, loc)) return {0, ""};
-    return {c.Charge, c.Description};
+    std::pair<std::int64_t, std::string> found{0, ""};
+    if (procedures_ && index >= 1 && proccodes::ReadCode(procedures_->no(), index, c, loc))
+        found = {c.Charge, c.Description};
+    return procedureCache_.emplace(index, std::move(found)).first->second;
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -39,6 +41,11 @@ struct ShownItem {
     std::optional<std::int64_t> open{};
 };
 
+// ":UPS" (transaction drive): record patient number + 1 begins with the
+// date of the patient's last statement ("000000" none).
+inline constexpr std::string_view kStatementSentFile = ":UPS";
+inline constexpr int kStatementSentLength = 35;
+
 // The files a ledger is read from, open for the object's life: the patient
 // master, the three chain files and the standard procedure list (fees and
 // descriptions of charges).
@@ -53,11 +60,17 @@ public:
     // the list has no such record).
     std::pair<std::int64_t, std::string> Procedure(int index, Loc loc = Loc::current()) const;
     std::string_view StateAid() const { return stateAid_; }
+    // The date (mmddyy) of the patient's last statement from ":UPS", "" for
+    // none or without the file.
+    std::string StatementDate(long record, Loc loc = Loc::current()) const;
 
 private:
     patients::PatientMaster master_;
     patients::LedgerFiles files_;
     std::optional<ScopedRecordFile> procedures_;
+    std::optional<ScopedRecordFile> statements_;
+    // Procedures read so far: a ledger names few codes many times.
+    mutable std::unordered_map<int, std::pair<std::int64_t, std::string>> procedureCache_;
     std::string stateAid_;
 };
 
