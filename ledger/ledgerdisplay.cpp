@@ -269,9 +269,9 @@ void ViewLedger(LedgerSources& src, long record)
 bool PrintLedger(LedgerSources& src, long record, const LedgerFilter& filter)
 {
     if (record < 2 || record >= src.header.pmas) return false;
-    if (src.master().Read(record).deleted) return false;
-    const ChainCommon& b = Block();
     const PatientLedger l = ReadLedger(src, record);
+    if (l.deleted) return false;
+    const ChainCommon& b = Block();
     const pt::PatientRecord& p = l.patient;
     Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
     PrintLine(std::string(30, ' ') + "PATIENT LEDGER");

@@ -107,7 +107,10 @@ PatientLedger ReadLedger(const LedgerSources& src, long record, std::string_view
     const std::string work(workDate.empty() ? std::string_view(Block().WorkDate) : workDate);
     PatientLedger l;
     l.record = record;
-    l.patient = src.master().Read(record, loc).record;
+    pt::PatientSlot slot = src.master().Read(record, loc);
+    l.deleted = slot.deleted;
+    l.patient = std::move(slot.record);
+    if (l.deleted) return l;
     pt::ChainWalk walk = pt::WalkChain(src.files(), src.header, l.patient, record, loc);
     l.damage = walk.damage;
     l.items.reserve(walk.items.size());

@@ -79,6 +79,7 @@ ShownItem MakeShownItem(const LedgerSources& src, const patients::ItemData& d, L
 
 struct PatientLedger {
     long record = 0;                 // ":PMAS" record
+    bool deleted = false;            // "*": nothing else is read
     patients::PatientRecord patient;
     std::vector<ShownItem> items;
     std::string damage{};            // why the walk stopped early ("" when sound)
