@@ -288,6 +288,145 @@ void RunChargeOrRefund(ch::ReversalRun run, long record)
     }
 }
 
+// The payment-kind names with the practice's state-aid word.
+std::string KindName(int kind)
+{
+    static const std::string aid = [] {
+        doctors::Address first;
+        PositionCursorAt(20, 0);
+        if (!doctors::LookUpDoctor(1, first)) Pause(3);
+        return std::string(pt::StateAidWord(MediCalPractice(first.zip)));
+    }();
+    const std::string name = pt::PaymentLedgerName(kind, aid);
+    return name.size() > 2 ? name.substr(2) : name;
+}
+
+std::string PaymentLine(int number, const ch::PaymentRunEntry& e)
+{
+    return Cat(FormatUsing("###) ", {static_cast<double>(number)}), ReorderDate(e.date), "    ",
+               PaddedRight(KindName(e.kind), 30), "   ", FormatUsing("######.##", {CentsToReal(e.amount)}));
+}
+
+struct PaymentListing {
+    std::vector<ch::PaymentRunEntry> entries;
+    std::vector<std::size_t> payments;  // indexes of the payment entries, oldest first
+    int patientDoctor = 1;
+    int disk = 1;
+    bool noTransactions = false;
+};
+
+std::optional<PaymentListing> BuildPaymentList(long record)
+{
+    FilesLocks locks;
+    if (!locks.Take()) return std::nullopt;
+    PaymentListing out;
+    {
+        pt::PatientMaster m;
+        const pt::PmasHeader h = m.ReadHeader();
+        out.disk = h.diskNo;
+        if (!pt::IsLivePatient(m, h, record)) {
+            out.noTransactions = true;
+        } else {
+            const pt::PatientRecord p = m.Read(record).record;
+            out.patientDoctor = static_cast<int>(p.Number(&pt::PatientRecord::doctor));
+            if (pt::EndsChain(p.ledgerHead)) {
+                out.noTransactions = true;
+            } else {
+                const pt::LedgerFiles files;
+                const pt::ChainWalk walk = pt::WalkChain(files, h, p, record);
+                out.entries = ch::PaymentRunEntries(walk.items, ch::StandardFeeLookup());
+            }
+        }
+    }
+    locks.Release();
+    for (std::size_t i = 0; i < out.entries.size(); ++i)
+        if (out.entries[i].IsPayment()) out.payments.push_back(i);
+    return out;
+}
+
+void PaymentTitles()
+{
+    ClearScreen();
+    PrintAt(8, 23, " P a y m e n t   R e v e r s a l ");
+    PrintAt(9, 23, std::string(34, '-'));
+}
+
+void RunPayment(long record)
+{
+    const ChainCommon& b = Block();
+    for (;;) {
+        PaymentTitles();
+        PrintAt(12, 23, "R e a d i n g   P a y m e n t s");
+        const std::optional<PaymentListing> list = BuildPaymentList(record);
+        if (!list) LeaveAfter(ch::ReversalRun::kPayment);
+        if (list->noTransactions) {
+            Say("There are no transactions on file for this patient.", 4);
+            LeaveAfter(ch::ReversalRun::kPayment);
+        }
+        if (list->payments.empty()) {
+            Say("There are no payments on file for this patient.", 4);
+            LeaveAfter(ch::ReversalRun::kPayment);
+        }
+        const int count = static_cast<int>(list->payments.size());
+        auto at = [&](int number) { return list->payments[list->payments.size() - static_cast<std::size_t>(number)]; };
+        std::optional<int> chosen;
+        for (int first = 0; !chosen;) {
+            ClearList();
+            int shown = 0;
+            for (; shown < kPerScreen && first + shown < count; ++shown)
+                PrintAt(kListRow + shown, 0, PaymentLine(first + shown + 1, list->entries[at(first + shown + 1)]));
+            const bool atEnd = first + shown >= count;
+            if (atEnd) PrintAt(20, 0, "End of payment list.");
+            PositionCursorAtAndClearLine(21, 0);
+            const std::string t =
+                UCase(Trim(EnterField("Enter NUMBER of payment, or press RETURN to continue (X to Exit): ", 3).text));
+            if (t.empty()) {
+                first = atEnd ? 0 : first + kPerScreen;
+                continue;
+            }
+            if (t == "X") LeaveAfter(ch::ReversalRun::kPayment);
+            const auto n = WholeNumber(t);
+            if (!n || *n < 1 || *n > count) {
+                Say("INVALID CHOICE", 2);
+                continue;
+            }
+            chosen = static_cast<int>(*n);
+        }
+        const std::size_t index = at(*chosen);
+        ClearList();
+        PrintAt(kListRow, 0, PaymentLine(*chosen, list->entries[index]));
+        PositionCursorAt(14, 0);
+        if (!AskYesOrNoLine("Is this the payment you wish to reverse? ")) continue;
+
+        ClearList();
+        PrintAt(12, 23, "R e v e r s i n g   P a y m e n t");
+        FilesLocks locks;
+        if (!locks.Take()) continue;
+        const ch::ReversalContext ctx{.patientRecord = record, .patientDoctor = list->patientDoctor,
+                                      .diskNumber = list->disk, .workDate = b.WorkDate};
+        int badDoctor = 0;
+        const ch::ReversalRefusal r =
+            ch::ReversePayment(list->entries, index, ctx, b.DoctorCount, ch::StandardFeeLookup(), &badDoctor);
+        locks.Release();
+        if (r == ch::ReversalRefusal::kChanged) {
+            Say("This payment has changed since it was listed: nothing was reversed.", 4);
+            continue;
+        }
+        if (r == ch::ReversalRefusal::kNoSuchDoctor) {
+            PositionCursorAtAndClearLine(20, 0);
+            doctors::ShowNoSuchDoctor(badDoctor);
+            Pause(3);
+            continue;
+        }
+        // One payment a start: the program starts again while payments remain.
+        if (count > 1) {
+            PrintAt(23, 0, "A   M O M E N T   P L E A S E");
+            Chain(":QXCR");
+        }
+        LeaveAfter(ch::ReversalRun::kPayment);
+    }
+}
+
 void Run()
 {
     RequireCommonBlock("the reversal that charge entry and payment posting start");
@@ -304,8 +443,8 @@ void Run()
         Say("There are no transactions on file for this patient.", 4);
         LeaveAfter(h.run);
     }
-    if (h.run != ch::ReversalRun::kPayment) RunChargeOrRefund(h.run, h.record);
-    LeaveAfter(h.run);
+    if (h.run == ch::ReversalRun::kPayment) RunPayment(h.record);
+    RunChargeOrRefund(h.run, h.record);
 }
 
 }  // namespace

@@ -82,3 +82,52 @@ ReversalRefusal ReverseChargeOrRefund(ReversalRun run, const ReversalCandidate& 
                                       Loc loc = Loc::current());
 
 }  // namespace qx::charges
+
+namespace qx::charges {
+
+// ---------------------------------------------------------------------------
+// The payment run
+// ---------------------------------------------------------------------------
+
+// One entry of a payment run, in chain order: a charge something was paid
+// on, or a payment ("A" a plain one, "S" one over a range of dates, "B" one
+// that names the charge it pays).
+struct PaymentRunEntry {
+    char form = 'C';
+    patients::LedgerItem item;
+    std::int64_t amount = 0;   // a charge: paid on it so far; a payment: its amount
+    std::int64_t full = 0;     // a charge: its amount; a payment: the balance after it
+    int kind = 0;              // a payment's kind
+    int status = 0;            // a payment's status (1 or another)
+    std::string date{};          // as stored
+    std::string description{};   // a payment's
+    std::string procedure{};     // a charge's procedure code
+    bool IsPayment() const { return form != 'C'; }
+};
+
+std::vector<PaymentRunEntry> PaymentRunEntries(const std::vector<patients::LedgerItem>& walk, const FeeLookup& fees);
+
+// What the payment at `chosen` paid: the earlier payments are replayed on
+// the charges before them in chain order (each with its own form and
+// range), then the chosen one; each charge it reached with the part, and
+// what reached no charge.
+struct PaymentCoverage {
+    std::vector<std::pair<std::size_t, std::int64_t>> parts;  // entry index, cents
+    std::int64_t unattributed = 0;
+};
+PaymentCoverage CoverageOf(const std::vector<PaymentRunEntry>& entries, std::size_t chosen,
+                           std::string_view workDate);
+
+// The date range of an "S" payment's description ("##/## - ##/##/##"), as
+// DateKey values; false when it holds none.
+bool PaymentRange(std::string_view description, std::string_view workDate, long& from, long& to);
+
+// Reverses the payment at `chosen` of `listed` (the entries as shown): the
+// chain is walked afresh and must be as listed up to the payment, else
+// kChanged; a doctor outside 1..`doctorCount` gives kNoSuchDoctor (the
+// number in `badDoctor`); nothing is written then.
+ReversalRefusal ReversePayment(const std::vector<PaymentRunEntry>& listed, std::size_t chosen,
+                               const ReversalContext& ctx, int doctorCount, const FeeLookup& fees,
+                               int* badDoctor = nullptr, Loc loc = Loc::current());
+
+}  // namespace qx::charges

@@ -233,7 +233,8 @@ TEST(ChargeReversal, NoTransactionsOrABadHandOverSaysSoAndGoesBack)
     for (const Case& c : std::vector<Case>{{"C" + std::to_string(f.smith), "QXAC"},
                                            {"C999", "QXAC"},
                                            {"Cxx", "QXAC"},
-                                           {"R999", "QXPP"}}) {
+                                           {"R999", "QXPP"},
+                                           {"000999", "QXPP"}}) {
         SCOPED_TRACE(c.tc);
         qxt::Process p = f.Start(c.tc);
         ASSERT_TRUE(p.WaitFor("There are no transactions on file for this patient.")) << p.Report();
@@ -241,6 +242,113 @@ TEST(ChargeReversal, NoTransactionsOrABadHandOverSaysSoAndGoesBack)
         const auto rec = f.inst.Recorded(c.back);
         ASSERT_TRUE(rec);
         EXPECT_EQ(rec->block.TransferCode, "");
+    }
+}
+
+struct PaymentCase {
+    std::string name;
+    std::vector<pt::ItemData> ledger;
+    int choice = 1;                                // newest first
+    std::vector<std::int64_t> opens;               // of the ":TRANSREC" charges 1.., after
+    std::string doctor1, doctor2;                  // record 4n-2 (or 4n-1) as it starts, after
+    long doctor1Record = 2, doctor2Record = 6;
+    std::vector<ch::CrossEntry> cross;
+    std::vector<int> audit;                        // kinds appended to ":DTR1"
+    std::int64_t balanceChange = 0;
+    std::string restartList{};                     // the start again lists the rest: its newest
+};
+
+TEST(PaymentReversal, UndoesWhatThePaymentPaidOffTheDoctorsItPaid)
+{
+    const std::vector<PaymentCase> cases = {
+        {.name = "an insurance payment of two charges of two doctors",
+         .ledger = {Charge("011527", 1, "010110000", kPaid), Charge("011527", 3, "020110000", 3000),
+                    Item("020127", "PMT", "INSURANCE PAYMENT", 10000, "010200000")},
+         .opens = {0, 0},
+         .doctor1 = "0,0,0,0,0,0,-50,-50,-50,0,0,0,0,0,0,50,",
+         .doctor2 = "0,0,0,0,0,0,-50,-50,-50,0,0,0,0,0,0,50,",
+         .cross = {{1, 2, 0, -5000, 0, 0}},
+         .audit = {7, 2},
+         .balanceChange = 10000},
+        {.name = "a range over a year end after a plain payment",
+         .ledger = {Charge("122526", 3, "020110000", kPaid), Charge("010527", 1, "010110000", 2000),
+                    Charge("010927", 1, "010110000", kPaid),
+                    Item("011027", "PMT", "PERSONAL CHECK", 4000, "010100000"),
+                    Item("020127", "PMT", "PAID 12/20 - 01/06/27", 7000, "010100000")},
+         .opens = {4000, 0, kPaid},
+         .doctor1 = "0,0,0,-30,-30,-30,0,0,0,0,0,0,0,0,0,30,",
+         .doctor2 = "0,0,0,-40,-40,-40,0,0,0,0,0,0,0,0,0,40,",
+         .cross = {{1, 2, 0, -4000, 0, 0}},
+         .audit = {7, 2},
+         .balanceChange = 7000,
+         .restartList = "  1) 01/10/27    Personal CK"},
+        {.name = "a Medicare adjustment naming its charge",
+         .ledger = {Charge("011527", 1, "010110000", kPaid), Charge("011627", 3, "020110000", 6000),
+                    Item("020127", "PMT", "MEDICARE ADJ 01/16/27 90000", 2000, "020900000")},
+         .opens = {kPaid, 0},
+         .doctor1 = "", .doctor2 = "0,0,0,0,0,0,0,0,0,-20,-20,-20,",
+         .doctor1Record = 2, .doctor2Record = 7,
+         .cross = {{1, 2, 0, 0, -2000, 0}},
+         .audit = {7, 2},
+         .balanceChange = 2000},
+        {.name = "payments with no paid charge, one left after",
+         .ledger = {pt::PaymentItem{.date = "020127", .amount = 2000, .kind = 1},
+                    pt::PaymentItem{.date = "020227", .amount = 1000, .kind = 7}},
+         .opens = {},
+         .doctor1 = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,10,",
+         .doctor2 = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,",
+         .cross = {},
+         .audit = {2},
+         .balanceChange = 1000,
+         .restartList = "  1) 02/01/27    Personal CK"},
+    };
+    for (const PaymentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.data.Append(f.smith, c.ledger);
+        qxt::Process p = f.Start(pt::Digits(f.smith, 6));
+        const std::int64_t before = f.data.Balance(f.smith);
+        ASSERT_TRUE(qxt::Follow(p, {{"End of payment list.", std::to_string(c.choice)},
+                                    {"Is this the payment you wish to reverse?", "Y"}}))
+            << p.Report() << Trap(f);
+        if (!c.restartList.empty()) {
+            ASSERT_TRUE(p.WaitFor("End of payment list.")) << p.Report();
+            EXPECT_TRUE(p.screen().Contains(c.restartList)) << p.Report();
+            EXPECT_FALSE(p.screen().Contains("  2) ")) << p.Report();
+            p.Enter("X");
+        }
+        ASSERT_TRUE(p.ExitsWith(0)) << p.Report() << Trap(f);
+        const auto rec = f.inst.Recorded("QXPP");
+        ASSERT_TRUE(rec) << Trap(f);
+        EXPECT_EQ(rec->block.TransferCode, "");
+        EXPECT_EQ(f.data.Balance(f.smith) - before, c.balanceChange);
+        for (std::size_t i = 0; i < c.opens.size(); ++i) {
+            const pt::LedgerItem it = f.data.Walk(f.smith).items[i];
+            ASSERT_TRUE(std::holds_alternative<pt::ChargeItem>(it.data));
+            EXPECT_EQ(std::get<pt::ChargeItem>(it.data).open, c.opens[i]) << "charge " << i + 1;
+        }
+        if (!c.doctor1.empty()) {
+            EXPECT_TRUE(Starts(f.Raw("A:DOCTORS", 255, c.doctor1Record), c.doctor1));
+        }
+        EXPECT_TRUE(Starts(f.Raw("A:DOCTORS", 255, c.doctor2Record), c.doctor2));
+        std::vector<ch::CrossEntry> cross;
+        std::vector<ch::PostingRecord> batch;
+        f.data.With([&] {
+            cross = ch::ReadCross();
+            batch = ch::ReadBatch("1", 3, ch::ReadBatchHeader("1").nextFree);
+        });
+        EXPECT_EQ(cross, c.cross);
+        std::vector<int> kinds;
+        std::int64_t off = 0;
+        for (const auto& r : batch) kinds.push_back(r.kind);
+        for (const auto& r : batch) off += r.kind == 7 ? r.f11 : 0;
+        EXPECT_EQ(kinds, c.audit);
+        // The reversing item ends the chain; the payment is marked.
+        const pt::ChainWalk w = f.data.Walk(f.smith);
+        const auto& last = std::get<pt::AccountItem>(w.items.back().data);
+        EXPECT_EQ(last.kind, "PMT");
+        EXPECT_EQ(last.amount, -c.balanceChange);
+        EXPECT_EQ(last.description.substr(0, 17), "PAYMENT REVERSAL ");
     }
 }
 
@@ -255,31 +363,33 @@ qxt::Files DataFiles(const qxt::Installation& inst)
     return out;
 }
 
-TEST(ReversalInterrupted, AChargeReversalKilledAtAnyWriteIsWholeOrNotMadeAfterTheNextStart)
+// Kills a reversal at every write; after the next start the files are
+// those before or those after it, byte for byte.
+void SweepReversal(const std::string& handOver, const std::vector<qxt::Step>& steps,
+                   const std::function<void(qxt::PatientData&, long)>& ledger, const std::string& listEnd)
 {
     const qx::ChainCommon block = StationBlock("2");
-    long smith = 0;
     qxt::FaultCase c;
     c.program = "QXCR";
     c.programs = std::vector<std::string>{"QXCR"};
     c.fixture = [&](qxt::Installation& inst) {
-        smith = Populate(inst, block);
+        const long smith = Populate(inst, block);
         qxt::PatientData data(inst, block);
-        Visit(data, smith);
+        ledger(data, smith);
         inst.WriteFile("A:CROSS", Rec("\"01/01/27\"", 49));
     };
     c.opts.block = block;
-    c.opts.block->TransferCode = "C2";
-    c.steps = {{"Enter NUMBER of charge", "3"}, {"Is this the charge", "Y"}, {"", "X"}};
+    c.opts.block->TransferCode = handOver;
+    c.steps = steps;
     int whole = 0, none = 0;
     const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
         EXPECT_TRUE(run.killed) << run.exit.Describe();
         // The next start finishes or drops what the killed run left.
         qxt::Process next = run.inst->Start("QXCR", c.opts);
-        ASSERT_TRUE(qxt::Follow(next, {{"Enter NUMBER of charge", "X"}})) << next.Report();
+        ASSERT_TRUE(qxt::Follow(next, {{listEnd, "X"}})) << next.Report();
         ASSERT_TRUE(next.ExitsWith(0)) << next.Report();
         const qxt::Files now = DataFiles(*run.inst);
-        qxt::Files before = DataFiles(*run.inst), after = before;
+        qxt::Files before = now, after = now;
         for (auto& [name, bytes] : before) bytes = run.before->count(name) ? run.before->at(name) : "";
         for (auto& [name, bytes] : after) bytes = run.reference->count(name) ? run.reference->at(name) : "";
         if (now == after) ++whole;
@@ -289,6 +399,23 @@ TEST(ReversalInterrupted, AChargeReversalKilledAtAnyWriteIsWholeOrNotMadeAfterTh
     ASSERT_GT(sweep.writes, 0);
     EXPECT_GT(whole, 0);
     EXPECT_GT(none, 0);
+}
+
+TEST(ReversalInterrupted, AChargeReversalKilledAtAnyWriteIsWholeOrNotMade)
+{
+    SweepReversal("C2", {{"Enter NUMBER of charge", "3"}, {"Is this the charge", "Y"}, {"", "X"}},
+                  [](qxt::PatientData& d, long smith) { Visit(d, smith); }, "Enter NUMBER of charge");
+}
+
+TEST(ReversalInterrupted, APaymentReversalKilledAtAnyWriteIsWholeOrNotMade)
+{
+    SweepReversal("000002", {{"End of payment list.", "1"}, {"Is this the payment", "Y"}, {"End of payment list.", "X"}},
+                  [](qxt::PatientData& d, long smith) {
+                      d.Append(smith, {Charge("011527", 1, "010110000", kPaid), Charge("011527", 3, "020110000", 3000),
+                                       Item("020127", "PMT", "INSURANCE PAYMENT", 10000, "010200000"),
+                                       pt::PaymentItem{.date = "020227", .amount = 1000, .kind = 1}});
+                  },
+                  "End of payment list.");
 }
 
 }  // namespace
