@@ -69,14 +69,14 @@ constexpr std::string_view kPrompts[kItems + 1] = {
     "Alternate Fee Schedule: ",
 };
 
-struct State {
+struct EntryState {
     pt::NewPatientEntry e;
     std::string doctorName;
     std::string headName;  // the head's name for the screen
     bool ownHead = false;  // a family account whose head is the patient itself
     bool shown[kItems + 1] = {};
 };
-State g;
+EntryState g_entry;  // the patient being entered, as the screens show it
 
 int Row(int item) { return kFirstItemRow + item - 1; }
 
@@ -97,11 +97,11 @@ std::string Choice(std::string_view v, std::initializer_list<std::pair<std::stri
 // The value of an item as the screen shows it.
 std::string Shown(int item)
 {
-    const PatientRecord& r = g.e.record;
+    const PatientRecord& r = g_entry.e.record;
     switch (item) {
     case 1: return r.name;
     case 2: return r.address;
-    case 3: return g.e.cityLine;
+    case 3: return g_entry.e.cityLine;
     case 4: return pt::ShownDate(r.birthDate);
     case 5: return pt::ShowPhone(r.homePhone);
     case 6: return pt::ShowPhone(r.otherPhone);
@@ -115,16 +115,16 @@ std::string Shown(int item)
     case 12: return r.otherId;
     case 13: return r.medicalRecord;
     case 14:
-        if (g.e.head == 0) return g.ownHead ? "SELF" : "NO";
-        return std::to_string(pt::PatientOfRecord(g.e.head)) + "  " + g.headName;
+        if (g_entry.e.head == 0) return g_entry.ownHead ? "SELF" : "NO";
+        return std::to_string(pt::PatientOfRecord(g_entry.e.head)) + "  " + g_entry.headName;
     case 15: return Choice(r.printStatements, {{"Y", "YES"}, {"P", "PARTIAL"}, {"N", "NO"}});
     case 16: return r.employer;
     case 17: return Choice(r.release, {{"Y", "YES"}, {"N", "NO"}, {"M", "MODIFIED"}});
     case 18:
-        if (g.e.balanceDate.empty()) return "";
-        return Trim(qx::FormatUsing("-#######.##", {qx::CentsToReal(g.e.balance)})) + "  " + pt::ShownDate(g.e.balanceDate);
-    case 19: return "Dr. #" + std::to_string(qx::ValInt(r.doctor)) + "  " + g.doctorName;
-    case 20: return std::string(1, g.e.feeSchedule);
+        if (g_entry.e.balanceDate.empty()) return "";
+        return Trim(qx::FormatUsing("-#######.##", {qx::CentsToReal(g_entry.e.balance)})) + "  " + pt::ShownDate(g_entry.e.balanceDate);
+    case 19: return "Dr. #" + std::to_string(qx::ValInt(r.doctor)) + "  " + g_entry.doctorName;
+    case 20: return std::string(1, g_entry.e.feeSchedule);
     }
     return "";
 }
@@ -135,13 +135,13 @@ void ShowItem(int item)
     std::string prompt(kPrompts[item]);
     if (prompt.back() != ' ') prompt += ' ';
     qx::Print(Label(item) + prompt);
-    if (g.shown[item]) qx::PrintStored(Shown(item));
+    if (g_entry.shown[item]) qx::PrintStored(Shown(item));
 }
 
 void ShowSpecial()
 {
     qx::PositionCursorAtAndClearLine(1, 60);
-    if (g.e.special) qx::Print("SPECIAL #: " + std::to_string(g.e.special));
+    if (g_entry.e.special) qx::Print("SPECIAL #: " + std::to_string(g_entry.e.special));
 }
 
 void DrawScreen()
@@ -204,13 +204,13 @@ bool ValidDate(std::string_view d)
 // patient's own special number make the patient its own head.
 void AskHead()
 {
-    PatientRecord& r = g.e.record;
+    PatientRecord& r = g_entry.e.record;
     for (;;) {
         qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
         const std::string t = Trim(qx::EnterField("Enter patient number of Head of Family: ", 5).text);
         qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
-        if (t.empty() || UCase(t) == "S" || (AllDigits(t) && g.e.special && std::stol(t) == g.e.special)) {
-            g.e.head = 0;
+        if (t.empty() || UCase(t) == "S" || (AllDigits(t) && g_entry.e.special && std::stol(t) == g_entry.e.special)) {
+            g_entry.e.head = 0;
             return;
         }
         const long n = AllDigits(t) ? std::stol(t) : 0;
@@ -232,8 +232,8 @@ void AskHead()
         Help("");
         qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
         if (yes != "Y") continue;
-        g.e.head = rec;
-        g.headName = head.name;
+        g_entry.e.head = rec;
+        g_entry.headName = head.name;
         r.printStatements = head.printStatements;
         return;
     }
@@ -243,7 +243,7 @@ enum class ItemResult { kDone, kLeave };
 
 ItemResult EnterItem(int item, bool first)
 {
-    PatientRecord& r = g.e.record;
+    PatientRecord& r = g_entry.e.record;
     for (;;) {
         switch (item) {
         case 1: {
@@ -268,12 +268,12 @@ ItemResult EnterItem(int item, bool first)
         case 3: {
             const pt::ZipAnswer z = pt::AskZip(std::string(Label(item)) + std::string(kPrompts[item]), false, Row(item));
             if (!z.given) {
-                if (g.shown[3]) break;
+                if (g_entry.shown[3]) break;
                 continue;
             }
             r.zip = z.zip.ZipLink;
-            g.e.cityLine = z.zip.CityLine;
-            g.shown[item] = true;
+            g_entry.e.cityLine = z.zip.CityLine;
+            g_entry.shown[item] = true;
             DrawScreen();
             break;
         }
@@ -324,22 +324,22 @@ ItemResult EnterItem(int item, bool first)
         case 14: {
             const std::string t = UCase(Trim(Ask(item, 1).text));
             if (t.empty() || t == "N") {
-                g.e.head = 0;
-                g.ownHead = false;
-                g.shown[14] = true;
+                g_entry.e.head = 0;
+                g_entry.ownHead = false;
+                g_entry.shown[14] = true;
                 ShowItem(14);
                 return ItemResult::kDone;
             }
             if (t != "Y") continue;
             AskHead();
-            g.ownHead = g.e.head == 0;
-            g.shown[14] = true;
+            g_entry.ownHead = g_entry.e.head == 0;
+            g_entry.shown[14] = true;
             ShowItem(14);
             ShowItem(15);
             return ItemResult::kDone;
         }
         case 15: {
-            if (g.e.head != 0) return ItemResult::kDone;  // the head's flag holds
+            if (g_entry.e.head != 0) return ItemResult::kDone;  // the head's flag holds
             const std::string t = UCase(Trim(Ask(item, 2).text));
             if (t.empty() || t == "Y") r.printStatements = "Y";
             else if (t == "YP") r.printStatements = "P";
@@ -358,8 +358,8 @@ ItemResult EnterItem(int item, bool first)
         case 18: {
             const std::string t = Trim(Ask(item, 10).text);
             if (t.empty()) {
-                g.e.balanceDate.clear();
-                g.e.balance = 0;
+                g_entry.e.balanceDate.clear();
+                g_entry.e.balance = 0;
                 break;
             }
             const std::optional<std::int64_t> cents = qx::ParseCents(t);
@@ -374,8 +374,8 @@ ItemResult EnterItem(int item, bool first)
                 if (date.size() != 6) EntryMessage("6 CHARACTERS, PLEASE - ");
             }
             qx::PositionCursorAtAndClearLine(pt::kEntryPromptRow, 0);
-            g.e.balance = *cents;
-            g.e.balanceDate = date;
+            g_entry.e.balance = *cents;
+            g_entry.e.balanceDate = date;
             break;
         }
         case 19: {
@@ -395,24 +395,24 @@ ItemResult EnterItem(int item, bool first)
                 continue;
             }
             r.SetNumber(&PatientRecord::doctor, n);
-            g.doctorName = d.name;
+            g_entry.doctorName = d.name;
             break;
         }
         case 20: {
             const std::string t = Ask(item, 1).text;
             if (Trim(t).empty()) {
-                g.e.feeSchedule = ' ';
+                g_entry.e.feeSchedule = ' ';
                 break;
             }
             if (t.size() != 1 || qx::proccodes::FeeScheduleCharacters().find(t[0]) == std::string::npos) {
                 EntryMessage("THAT FEE SCHEDULE DOES NOT EXIST - ");
                 continue;
             }
-            g.e.feeSchedule = t[0];
+            g_entry.e.feeSchedule = t[0];
             break;
         }
         }
-        g.shown[item] = true;
+        g_entry.shown[item] = true;
         ShowItem(item);
         return ItemResult::kDone;
     }
@@ -420,8 +420,8 @@ ItemResult EnterItem(int item, bool first)
 
 void FreshEntry()
 {
-    g = State{};
-    PatientRecord& r = g.e.record;
+    g_entry = EntryState{};
+    PatientRecord& r = g_entry.e.record;
     r.printStatements = "Y";
     r.doctor = "01";
     r.marital = "6";
@@ -432,24 +432,24 @@ void FreshEntry()
 
 void ShowAll()
 {
-    for (bool& s : g.shown) s = true;
+    for (bool& s : g_entry.shown) s = true;
     qx::doctors::Address d;
     qx::PositionCursorAtAndClearLine(pt::kEntryMessageRow, 0);
-    if (qx::doctors::LookUpDoctor(qx::ValInt(g.e.record.doctor), d)) g.doctorName = d.name;
+    if (qx::doctors::LookUpDoctor(qx::ValInt(g_entry.e.record.doctor), d)) g_entry.doctorName = d.name;
     qx::PositionCursorAtAndClearLine(pt::kEntryMessageRow, 0);
-    if (g.e.record.zip != qx::kOneTimeZipLink) qx::FindZipCode(qx::Right(g.e.record.zip, 5), &g.e.cityLine);
-    if (g.e.head != 0) {
+    if (g_entry.e.record.zip != qx::kOneTimeZipLink) qx::FindZipCode(qx::Right(g_entry.e.record.zip, 5), &g_entry.e.cityLine);
+    if (g_entry.e.head != 0) {
         pt::PatientMaster m;
         const pt::PmasHeader h = m.ReadHeader();
-        if (pt::IsLivePatient(m, h, g.e.head)) g.headName = m.Read(g.e.head).record.name;
+        if (pt::IsLivePatient(m, h, g_entry.e.head)) g_entry.headName = m.Read(g_entry.e.head).record.name;
     }
 }
 
 // The duplicate check with its screen; false when the user cancelled.
 bool CheckDuplicates(std::set<long>& accepted)
 {
-    const long exclude = g.e.special ? pt::RecordOfPatient(g.e.special) : 0;
-    const std::set<long> dups = pt::DuplicateRecords(g.e.record.name, exclude);
+    const long exclude = g_entry.e.special ? pt::RecordOfPatient(g_entry.e.special) : 0;
+    const std::set<long> dups = pt::DuplicateRecords(g_entry.e.record.name, exclude);
     const bool go = pt::ConfirmDuplicates(dups);
     if (!dups.empty()) DrawScreen();
     if (go) accepted = dups;
@@ -490,8 +490,8 @@ Next GoOn()
             qx::Print("A   M O M E N T   P L E A S E");
             std::set<long> accepted;
             if (!CheckDuplicates(accepted)) return Next::kCorrection;
-            g.e.policies = t[0] - '0';
-            b.TransferCode = pt::PackHandOver(g.e);
+            g_entry.e.policies = t[0] - '0';
+            b.TransferCode = pt::PackHandOver(g_entry.e);
             qx::Chain(b.ProgramDrive + ":QXNP2");
         }
         if (t != "0") continue;
@@ -500,12 +500,12 @@ Next GoOn()
         if (yes.empty()) return Next::kCorrection;
         if (yes == "N") return Next::kFresh;
         if (yes != "Y") continue;
-        g.e.policies = 0;
+        g_entry.e.policies = 0;
         std::set<long> accepted;
         if (!CheckDuplicates(accepted)) return Next::kCorrection;
         pt::Recorded done;
-        const pt::RecordOutcome o = pt::RecordWithLocks(g.e, nullptr, accepted, done, [&](const pt::Recorded& r) {
-            qx::charges::CountBalanceForward(r, g.e.balance);
+        const pt::RecordOutcome o = pt::RecordWithLocks(g_entry.e, nullptr, accepted, done, [&](const pt::Recorded& r) {
+            qx::charges::CountBalanceForward(r, g_entry.e.balance);
         });
         if (o == pt::RecordOutcome::kLocksNotTaken) {
             DrawScreen();
@@ -535,7 +535,7 @@ void Correction()
             return;
         }
         if (t == "NUMBER" || t == "XNUMBER") {
-            g.e.special = pt::AskSpecialNumber();
+            g_entry.e.special = pt::AskSpecialNumber();
             ShowSpecial();
             continue;
         }
@@ -551,7 +551,7 @@ void Run()
     qx::RequireCommonBlock();
     // The error report is told the record being recorded and the special number.
     qx::ArmProgramErrorHandler([] { return static_cast<double>(pt::LastAllocatedRecord()); },
-                               [] { return static_cast<double>(g.e.special); });
+                               [] { return static_cast<double>(g_entry.e.special); });
     qx::ChainCommon& b = Block();
     FreshEntry();
     bool handedBack = false;
@@ -559,7 +559,7 @@ void Run()
         const std::optional<pt::NewPatientEntry> e = pt::UnpackHandOver(b.TransferCode);
         b.TransferCode.clear();
         if (e) {
-            g.e = *e;
+            g_entry.e = *e;
             ShowAll();
             handedBack = true;
         }

@@ -39,12 +39,12 @@ constexpr int kPerInsured = 13;
 constexpr int kItems = 2 * kPerInsured;
 constexpr int kFirstItemRow = 3;
 
-struct State {
+struct EntryState {
     pt::NewPatientEntry e;
     pt::InsuranceEntry in;
     bool asked[kItems + 1] = {};
 };
-State g;
+EntryState g_entry;  // the patient being entered, as the screens show it
 
 std::string Ordinal(int n) { return "#" + std::to_string(n + 1); }
 
@@ -68,8 +68,8 @@ std::string Label(int item)
 std::string Shown(int item)
 {
     const int k = (item - 1) / kPerInsured;
-    const pt::InsuredEntry& p = g.in.insured[k];
-    const pt::PolicyEntry& pol = g.in.policy[k];
+    const pt::InsuredEntry& p = g_entry.in.insured[k];
+    const pt::PolicyEntry& pol = g_entry.in.policy[k];
     switch ((item - 1) % kPerInsured + 1) {
     case 1: return p.name;
     case 2: return p.address;
@@ -93,7 +93,7 @@ void ShowItem(int item)
     const int k = (item - 1) / kPerInsured;
     const int row = kFirstItemRow + (item - 1) % kPerInsured;
     const int col = k * 40;
-    std::string text = Label(item) + (g.asked[item] ? qx::ShownText(Shown(item)) : std::string());
+    std::string text = Label(item) + (g_entry.asked[item] ? qx::ShownText(Shown(item)) : std::string());
     text.resize(39, ' ');
     PrintAt(row, col, text);
 }
@@ -103,8 +103,8 @@ void DrawScreen()
     qx::ClearScreen();
     PrintAt(0, 21, "A d d i n g   N e w   P a t i e n t");
     qx::PositionCursorAt(1, 5);
-    qx::PrintStored(Trim(g.e.record.name));
-    if (g.e.special) PrintAt(1, 60, "SPECIAL #: " + std::to_string(g.e.special));
+    qx::PrintStored(Trim(g_entry.e.record.name));
+    if (g_entry.e.special) PrintAt(1, 60, "SPECIAL #: " + std::to_string(g_entry.e.special));
     PrintAt(2, 0, "INSURED #1");
     PrintAt(2, 40, "INSURED #2");
     for (int i = 1; i <= kItems; ++i) ShowItem(i);
@@ -133,7 +133,7 @@ bool AllDigits(std::string_view s)
 // A company chosen by code or from the pick list; false to ask again.
 bool AskCompany(int k)
 {
-    pt::PolicyEntry& pol = g.in.policy[k];
+    pt::PolicyEntry& pol = g_entry.in.policy[k];
     const FieldAnswer a = Ask("Enter CODE for Ins.Co. " + Ordinal(k) + ": ", 2);
     std::string code = UCase(Trim(a.text));
     if (a.esc || code.empty()) {
@@ -181,8 +181,8 @@ bool EnterOnce(int item)
 {
     const int k = (item - 1) / kPerInsured;
     const int which = (item - 1) % kPerInsured + 1;
-    pt::InsuredEntry& p = g.in.insured[k];
-    pt::PolicyEntry& pol = g.in.policy[k];
+    pt::InsuredEntry& p = g_entry.in.insured[k];
+    pt::PolicyEntry& pol = g_entry.in.policy[k];
     const std::string who = "Insured " + Ordinal(k) + "'s ";
     switch (which) {
     case 1: {
@@ -190,7 +190,7 @@ bool EnterOnce(int item)
         const std::string u = UCase(Trim(t));
         if (k == 1 && u == "DEL") {
             p = pt::InsuredEntry{};
-            for (int i = item; i < item + 6; ++i) g.asked[i] = false;
+            for (int i = item; i < item + 6; ++i) g_entry.asked[i] = false;
             return true;
         }
         if (u == "SAME" && k == 1) return false;  // insured #2 cannot be the patient twice
@@ -288,8 +288,8 @@ bool Skipped(int item)
 {
     const int k = (item - 1) / kPerInsured;
     const int which = (item - 1) % kPerInsured + 1;
-    const pt::InsuredEntry& p = g.in.insured[k];
-    const pt::PolicyEntry& pol = g.in.policy[k];
+    const pt::InsuredEntry& p = g_entry.in.insured[k];
+    const pt::PolicyEntry& pol = g_entry.in.policy[k];
     if (which >= 2 && which <= 6 && (!p.Named() || p.Same())) return true;
     if (which == 3) return Trim(p.address).empty();
     if (which >= 8) return pol.company.empty() || (pol.company == "RP" && which <= 10);
@@ -300,13 +300,13 @@ void EnterItem(int item)
 {
     while (!EnterOnce(item)) {
     }
-    g.asked[item] = true;
+    g_entry.asked[item] = true;
     ShowItem(item);
 }
 
 void FirstEntry()
 {
-    const int last = g.e.policies == 2 ? kItems : kPerInsured;
+    const int last = g_entry.e.policies == 2 ? kItems : kPerInsured;
     for (int item = 1; item <= last; ++item) {
         if (!Skipped(item)) EnterItem(item);
     }
@@ -315,8 +315,8 @@ void FirstEntry()
 // The three checks of the combination; true when they pass.
 bool Valid()
 {
-    const auto& pol = g.in.policy;
-    const auto& ins = g.in.insured;
+    const auto& pol = g_entry.in.policy;
+    const auto& ins = g_entry.in.insured;
     const char* fault = nullptr;
     if (pol[0].company.empty() && !pol[1].company.empty())
         fault = "You may not have an INS. CO. #2 without an INS. CO. #1";
@@ -332,7 +332,7 @@ bool Valid()
 [[noreturn]] void BackToFirstStage(bool keep)
 {
     qx::ChainCommon& b = Block();
-    b.TransferCode = keep ? pt::PackHandOver(g.e) : std::string();
+    b.TransferCode = keep ? pt::PackHandOver(g_entry.e) : std::string();
     qx::Chain(b.ProgramDrive + ":QXNP");
 }
 
@@ -341,14 +341,14 @@ void Record(std::set<long>& accepted)
     qx::ChainCommon& b = Block();
     // Items of an insured who is no longer there are not recorded.
     for (int k = 0; k < 2; ++k)
-        if (!g.in.insured[k].Named() || g.in.insured[k].Same()) {
-            const std::string name = g.in.insured[k].name;
-            g.in.insured[k] = pt::InsuredEntry{};
-            g.in.insured[k].name = name;
+        if (!g_entry.in.insured[k].Named() || g_entry.in.insured[k].Same()) {
+            const std::string name = g_entry.in.insured[k].name;
+            g_entry.in.insured[k] = pt::InsuredEntry{};
+            g_entry.in.insured[k].name = name;
         }
     pt::Recorded done;
-    const pt::RecordOutcome o = pt::RecordWithLocks(g.e, &g.in, accepted, done, [&](const pt::Recorded& r) {
-        qx::charges::CountBalanceForward(r, g.e.balance);
+    const pt::RecordOutcome o = pt::RecordWithLocks(g_entry.e, &g_entry.in, accepted, done, [&](const pt::Recorded& r) {
+        qx::charges::CountBalanceForward(r, g_entry.e.balance);
     });
     if (o != pt::RecordOutcome::kRecorded) {
         DrawScreen();
@@ -375,7 +375,7 @@ void Correction(std::set<long>& accepted)
             continue;
         }
         if (t == "NUMBER" || t == "XNUMBER") {
-            g.e.special = pt::AskSpecialNumber();
+            g_entry.e.special = pt::AskSpecialNumber();
             DrawScreen();
             continue;
         }
@@ -386,7 +386,7 @@ void Correction(std::set<long>& accepted)
         // An insured or a company given now: its items not yet asked follow.
         const int last = ((item - 1) / kPerInsured + 1) * kPerInsured;
         for (int i = item + 1; i <= last; ++i)
-            if (!g.asked[i] && !Skipped(i)) EnterItem(i);
+            if (!g_entry.asked[i] && !Skipped(i)) EnterItem(i);
         for (int i = 1; i <= kItems; ++i) ShowItem(i);
     }
 }
@@ -396,15 +396,15 @@ void Run()
     qx::RequireCommonBlock();
     // The error report is told the record being recorded and the special number.
     qx::ArmProgramErrorHandler([] { return static_cast<double>(pt::LastAllocatedRecord()); },
-                               [] { return static_cast<double>(g.e.special); });
+                               [] { return static_cast<double>(g_entry.e.special); });
     qx::ChainCommon& b = Block();
     const std::optional<pt::NewPatientEntry> e = pt::UnpackHandOver(b.TransferCode);
     if (!e) BackToFirstStage(false);
-    g.e = *e;
+    g_entry.e = *e;
     // The duplicates the first stage showed; one recorded since is asked
     // about when recording.
     std::set<long> accepted =
-        pt::DuplicateRecords(g.e.record.name, g.e.special ? pt::RecordOfPatient(g.e.special) : 0);
+        pt::DuplicateRecords(g_entry.e.record.name, g_entry.e.special ? pt::RecordOfPatient(g_entry.e.special) : 0);
     DrawScreen();
     FirstEntry();
     Correction(accepted);
