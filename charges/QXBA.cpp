@@ -32,7 +32,8 @@ using qx::Trim;
 using qx::UCase;
 
 constexpr std::size_t kMostPatients = 20;
-constexpr int kListRow = 3;
+constexpr int kListRow = 3;     // the list: rows 3-22
+constexpr int kQuestionRow = 23;  // questions and messages: rows 23-24
 
 struct Chosen {
     long record = 0;
@@ -58,16 +59,16 @@ void ShowList()
         qx::PrintStored(ch::Fit(r.name, 20) + " " + ch::Fit(r.address, 22) + " " + r.zip + " " + r.birthDate + " " +
                         r.doctor + " " + r.dxList);
     }
-    if (!g.empty()) PrintAt(kListRow + static_cast<int>(g.size()), 0, std::string(79, '-'));
+    if (!g.empty() && g.size() < kMostPatients) PrintAt(kListRow + static_cast<int>(g.size()), 0, std::string(79, '-'));
 }
 
 void Pressed(std::string_view first, std::string_view prompt)
 {
-    qx::PositionCursorAtAndClearLine(ch::kMessageRow - 1, 0);
+    qx::PositionCursorAtAndClearLine(kQuestionRow, 0);
     Print(first);
     qx::PositionCursorAtAndClearLine(ch::kMessageRow, 0);
     qx::WaitForReturn(prompt);
-    qx::PositionCursorAtAndClearLine(ch::kMessageRow - 1, 0);
+    qx::PositionCursorAtAndClearLine(kQuestionRow, 0);
     qx::PositionCursorAtAndClearLine(ch::kMessageRow, 0);
 }
 
@@ -149,15 +150,15 @@ void Add(const std::vector<std::string>& items)
 void RemoveLines()
 {
     for (;;) {
-        qx::PositionCursorAtAndClearLine(ch::kPromptRow, 0);
+        qx::PositionCursorAtAndClearLine(kQuestionRow, 0);
         Print("If you have incorrectly entered a");
-        const std::string t = Trim(ch::Ask(ch::kPromptRow + 1, "patient above, enter the LINE NUMBER: ", 2).text);
-        qx::PositionCursorAtAndClearLine(ch::kPromptRow, 0);
-        qx::PositionCursorAtAndClearLine(ch::kPromptRow + 1, 0);
+        const std::string t = Trim(ch::Ask(kQuestionRow + 1, "patient above, enter the LINE NUMBER: ", 2).text);
+        qx::PositionCursorAtAndClearLine(kQuestionRow, 0);
+        qx::PositionCursorAtAndClearLine(kQuestionRow + 1, 0);
         if (t.empty()) return;
         const int n = ch::IsDigits(t) ? qx::ValInt(t) : 0;
         if (n < 1 || n > static_cast<int>(g.size())) continue;
-        qx::PositionCursorAtAndClearLine(ch::kPromptRow, 0);
+        qx::PositionCursorAtAndClearLine(kQuestionRow, 0);
         if (qx::AskYesOrNoField("Is this the Patient that shouldn't have been entered? ", 3))
             g.erase(g.begin() + (n - 1));
         ShowList();
@@ -185,7 +186,7 @@ void Run()
     }
     ShowList();
     for (;;) {
-        const qx::FieldAnswer a = ch::Ask(ch::kPromptRow, "Enter Patient Name(s) or Number(s): ", 0);
+        const qx::FieldAnswer a = ch::Ask(kQuestionRow, "Enter Patient Name(s) or Number(s): ", 0);
         const std::string t = Trim(a.text);
         if (t.empty() || a.esc) {
             if (g.empty())

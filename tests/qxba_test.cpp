@@ -70,9 +70,12 @@ TEST(BatchCharges, TwentyPatientsAreTakenAndTheTwentyFirstListedForReEntry)
     }
     qxt::Process p = f.Start("QXBA", f.block);
     ASSERT_TRUE(qxt::Follow(p, {{"Enter Patient Name(s) or Number(s):", typed},
-                                {"PATIENTS FOR RE-ENTRY:", ""},
-                                {"enter the LINE NUMBER:", ""},
-                                {"Enter Patient Name(s) or Number(s):", ""}}))
+                                {"PATIENTS FOR RE-ENTRY:", ""}}))
+        << p.Report();
+    ASSERT_TRUE(p.WaitFor("enter the LINE NUMBER:")) << p.Report();
+    EXPECT_TRUE(p.screen().Row(3).starts_with(" 1) SMITH, JOHN")) << p.Report();
+    EXPECT_TRUE(p.screen().Row(22).starts_with("20) PATIENT, NUMBER18")) << p.Report();
+    ASSERT_TRUE(qxt::Follow(p, {{"enter the LINE NUMBER:", ""}, {"Enter Patient Name(s) or Number(s):", ""}}))
         << p.Report();
     ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
     EXPECT_NE(p.Output().find("Sorry, only 20 patients may be Batched at a time."), std::string::npos);
