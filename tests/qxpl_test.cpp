@@ -241,16 +241,20 @@ TEST(PatientLedger, FamilyTotalsAndABrokenFamily)
         ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", std::to_string(jane - 1) + "V"}}));
         ASSERT_TRUE(p.WaitFor(" Head of Acct: SMITH, JOHN  #" + f.Number())) << p.Report();
     }
-    // Tim's next link back to Jane: a loop.
-    f.data.With([&] {
-        pt::PatientMaster m;
-        pt::PatientRecord r = m.Read(tim).record;
-        r.SetNumber(&pt::PatientRecord::nextMember, jane);
-        m.Write(tim, r);
-    });
-    qxt::Process p = f.Start();
-    ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", f.Number() + "V"}, {"Page 1 of 1", ""}}));
-    ASSERT_TRUE(p.WaitFor("ERROR  -  INVALID FAMILY ACCOUNT MEMBER, PLEASE RUN KINMEND.")) << p.Report();
+    // Tim's next link back to Jane (a loop), then to a record outside the file.
+    for (const long next : {jane, 999L}) {
+        SCOPED_TRACE(next);
+        f.data.With([&] {
+            pt::PatientMaster m;
+            pt::PatientRecord r = m.Read(tim).record;
+            r.SetNumber(&pt::PatientRecord::nextMember, next);
+            m.Write(tim, r);
+        });
+        qxt::Process p = f.Start();
+        ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", f.Number() + "V"}, {"Page 1 of 1", ""}}));
+        ASSERT_TRUE(p.WaitFor("ERROR  -  INVALID FAMILY ACCOUNT MEMBER, PLEASE RUN KINMEND.")) << p.Report();
+        EXPECT_TRUE(p.screen().Contains("SMITH, TIM")) << "the members before the break are listed";
+    }
 }
 
 TEST(PatientLedger, ChangedNoteKeepsTheOtherCharactersOfThePatientsClinicalRecord)
