@@ -24,7 +24,11 @@
 #include "patients/lookup.h"
 #include "patients/master.h"
 #include "patients/searchlists.h"
+#include "reflists/codeindex.h"
+#include "reflists/codelist.h"
 #include "reflists/doctors.h"
+#include "reflists/proccodes.h"
+#include "reflists/zipcodes.h"
 #include "reflists/insurance.h"
 #include "shell/selection.h"
 
@@ -48,6 +52,7 @@ struct SearchState {
     std::vector<long> current;       // the current list
     std::vector<pt::Criterion> criteria;
     bool printerAsked = false;
+    int matchedIndexes = 0;          // of every procedure criterion (at most 100)
 };
 SearchState g_search;
 
@@ -134,6 +139,212 @@ std::string Ask(int row, std::string_view prompt)
     return Trim(InputLine(prompt));
 }
 
+// The date range of a dated criterion: false when the user gave none that
+// is valid (asked again).
+void AskDateRange(pt::Criterion& c, std::string_view what)
+{
+    const std::string wd = Block().WorkDate;
+    for (;;) {
+        qx::PositionCursorAtAndClearLine(17, 15);
+        Print("Search for " + std::string(what));
+        const std::string from = Ask(18, " FROM: ");
+        if (!from.empty() && qx::CheckDate(from, 1) != 0) {
+            Message(" ** BAD DATE ** ", 3);
+            continue;
+        }
+        const std::string to = Ask(19, "TO: ");
+        if (!to.empty() && qx::CheckDate(to, 1) != 0) {
+            Message(" ** BAD DATE ** ", 3);
+            continue;
+        }
+        const std::string toDate = to.empty() ? wd : to;
+        if (!from.empty() && qx::DateKey(toDate) < qx::DateKey(from)) {
+            Message(" ** BAD RANGE ** ", 3);
+            continue;
+        }
+        c.fromDate = from;
+        c.toDate = to;
+        c.rec.from = from.empty() ? 0 : qx::DateToReal(from);
+        c.rec.to = qx::DateToReal(toDate);
+        return;
+    }
+}
+
+std::string RangeShown(const pt::Criterion& c)
+{
+    if (c.rec.kind != 9 && c.rec.kind != 10 && c.rec.kind != 11) return {};
+    if (c.rec.kind == 10 && c.rec.text1 == "ALLERGIES") return {};
+    return (c.fromDate.empty() ? std::string("DAY ONE") : qx::ReorderDate(c.fromDate)) + " - " +
+           qx::ReorderDate(c.toDate.empty() ? Block().WorkDate : c.toDate);
+}
+
+// A record of a two-field code list (":ICD", ":DRUGS"): nothing when
+// missing or deleted.
+std::optional<qx::CodeRecord> ListRecord(std::string_view list, int length, long k)
+{
+    std::optional<qx::CodeRecord> out;
+    const std::string file = qx::CodeListFile(list);
+    if (k < 1 || !qx::FileExists(file)) return out;
+    qx::TrapAny([&] {
+        qx::ScopedRecordFile f(file, length);
+        if (k > qx::RecordCount(f.no())) return;
+        qx::CodeRecord r = qx::ReadCodeRecord(f.no(), k);
+        if (!r.Deleted() && !Trim(r.Code).empty()) out = r;
+    });
+    return out;
+}
+
+int FindListCode(std::string_view list, int length, std::string_view code)
+{
+    const std::string file = qx::CodeListFile(list);
+    if (!qx::FileExists(file)) return 0;
+    int found = 0;
+    qx::TrapAny([&] {
+        qx::ScopedRecordFile f(file, length);
+        found = qx::FindUsedCode(f.no(), qx::PadCode(code));
+    });
+    return found;
+}
+
+bool OneTimeQuestion(std::string_view notInList, std::string_view question)
+{
+    qx::PositionCursorAtAndClearLine(13, 10);
+    Print(notInList);
+    qx::PositionCursorAt(14, 0);
+    return qx::AskYesOrNoLine(question);
+}
+
+// "I" + index or a code padded to 7 in ":DRUGS": the index, or 0 after the
+// message.
+int EnterDrug(std::string& name)
+{
+    for (;;) {
+        const std::string a = UCase(Ask(11, "Enter DRUG CODE: "));
+        if (a.empty()) return -1;
+        if (a[0] == 'I' && a.size() > 1 && qx::WholeNumber(a.substr(1))) {
+            const long n = static_cast<long>(*qx::WholeNumber(a.substr(1)));
+            const auto r = ListRecord(":DRUGS", 40, n);
+            if (!r) {
+                Message("Drug INDEX # " + std::to_string(n) + " doesn't exist.", 3);
+                continue;
+            }
+            name = Trim(r->Text);
+            return static_cast<int>(n);
+        }
+        const int k = FindListCode(":DRUGS", 40, a);
+        if (k == 0) {
+            Message("That Drug Code is not in my memory banks yet. ", 3);
+            continue;
+        }
+        name = Trim(ListRecord(":DRUGS", 40, k)->Text);
+        return k;
+    }
+}
+
+bool Wildcard(std::string_view code) { return code.find_first_of("?#!\\") != std::string_view::npos; }
+
+// Procedure codes: one code, or several joined by " OR", each a list index,
+// a plain code or a pattern; then the date range.
+std::optional<pt::Criterion> EnterProcedures()
+{
+    pt::Criterion c;
+    const pt::ProcedureTable table = pt::LoadProcedureTable();
+    std::string single, description;
+    int row = 11;
+    for (bool first = true;; first = false) {
+        std::string a = UCase(Ask(row, "Enter PROCEDURE CODE or INDEX #: "));
+        if (a.empty()) {
+            if (first) return std::nullopt;
+            continue;
+        }
+        if (a.rfind("NOT ", 0) == 0) {
+            if (!first) {
+                Message("BAD FORMAT, PLEASE RE-ENTER", 3);
+                continue;
+            }
+            c.negated = true;
+            a = Trim(a.substr(4));
+        }
+        const bool more = a.size() > 3 && a.substr(a.size() - 3) == " OR";
+        if (more) a = Trim(a.substr(0, a.size() - 3));
+        if (a.size() > 1 && a[0] == 'I' && qx::WholeNumber(a.substr(1))) {
+            const long n = static_cast<long>(*qx::WholeNumber(a.substr(1)));
+            if (n < 1 || static_cast<std::size_t>(n) >= table.code.size() || table.code[n].empty()) {
+                Message("Procedure INDEX # " + std::to_string(n) + " doesn't exist.", 3);
+                continue;
+            }
+            c.indexes.push_back(static_cast<int>(n));
+            single = table.code[n];
+            ++g_search.matchedIndexes;
+        } else {
+            const std::size_t len = a.size() - static_cast<std::size_t>(std::count(a.begin(), a.end(), '\\'));
+            if (len != 5 && len != 6 && len != 8) {
+                Message("BAD FORMAT, PLEASE RE-ENTER", 3);
+                continue;
+            }
+            if (first && !more && !Wildcard(a)) {
+                single = a;
+                int found = 0;
+                for (std::size_t k = 1; k < table.code.size() && !found; ++k)
+                    if (table.code[k] == a) found = static_cast<int>(k);
+                if (found) {
+                    c.indexes.push_back(found);
+                } else if (OneTimeQuestion("This code does not exist in the permanent Procedure list.",
+                                           "              By any chance, is this a ONE-TIME-ONLY Procedure code?  ")) {
+                    c.code = a;
+                    description = "ONE-TIME-ONLY PROCEDURE CODE";
+                } else {
+                    continue;
+                }
+            } else {
+                c.patterns.push_back(a);
+                for (std::size_t k = 1; k < table.code.size(); ++k) {
+                    if (g_search.matchedIndexes >= 95) {
+                        qx::PositionCursorAt(13, 0);
+                        PrintLine("    WARNING:  The list of ambiguous procedure codes is almost full.");
+                        PrintLine("              You have used " + std::to_string(g_search.matchedIndexes) +
+                                  " of 100 \"WILD CARD\" codes.");
+                        PrintLine("              Please Re-Initialize or Search & Print to clear this lis");
+                        qx::Pause(6);
+                        break;
+                    }
+                    if (table.code[k].size() == len && pt::PatternMatchesAt(a, table.code[k], 0)) {
+                        c.indexes.push_back(static_cast<int>(k));
+                        ++g_search.matchedIndexes;
+                        PrintAt(12, 38, table.code[k] + "   ");
+                        qx::Flush();
+                        qx::Pause(1);
+                    }
+                }
+            }
+        }
+        row = std::min(row + 1, 12);
+        if (!more) break;
+    }
+    const bool multiple = !c.patterns.empty() || c.indexes.size() > 1;
+    if (description.empty()) {
+        if (c.indexes.size() == 1) {
+            qx::proccodes::ProcedureCode pc;
+            const std::string file = qx::proccodes::FeeListFile(*qx::proccodes::FindFeeList("ST"));
+            qx::TrapAny([&] {
+                qx::ScopedRecordFile f(file, qx::proccodes::kRecordLength);
+                qx::proccodes::ReadCode(f.no(), c.indexes.front(), pc);
+            });
+            description = Trim(pc.Description);
+        } else {
+            description = Ask(13, "Enter DESCRIPTION: ").substr(0, 29);
+        }
+    }
+    const std::string prefix = c.negated ? "NOT " : "";
+    if (multiple)
+        c.rec = {9, -(static_cast<int>(c.indexes.size()) + 1),
+                 prefix + "OR " + std::to_string(std::max<std::size_t>(c.patterns.size(), 1)), description};
+    else
+        c.rec = {9, c.indexes.empty() ? 0 : c.indexes.front(), prefix + single, description};
+    AskDateRange(c, "procedures");
+    return c;
+}
+
 // One criterion of the kind chosen; nothing when the entry was empty.
 std::optional<pt::Criterion> EnterCriterion(const std::string& code)
 {
@@ -156,7 +367,12 @@ std::optional<pt::Criterion> EnterCriterion(const std::string& code)
                 Message("DOCTOR NUMBER " + a + " DOES NOT EXIST", 3);
                 continue;
             }
-            c.rec = {1, static_cast<int>(*n), "DOCTOR #" + std::to_string(*n), d.name};
+            if (code == "TR") {
+                c.rec = {11, static_cast<int>(*n), "TREATING DR#" + std::to_string(*n), d.name};
+                AskDateRange(c, "treatments");
+            } else {
+                c.rec = {1, static_cast<int>(*n), "DOCTOR #" + std::to_string(*n), d.name};
+            }
         } else if (code == "MR" || code == "ID") {
             const bool mr = code == "MR";
             const std::string a = Ask(11, std::string("Enter ") + (mr ? "MEDICAL RECORD NO.: " : "OTHER ID: "));
@@ -204,10 +420,93 @@ std::optional<pt::Criterion> EnterCriterion(const std::string& code)
                 }
                 c.rec = {6, c.negated ? -1 : 0, "INS. CO.", std::string(c.negated ? "NOT " : "") + n.Heading};
             }
+        } else if (code == "PV") {
+            const std::string a = Ask(11, "Enter INDEX NUMBER of provider: ");
+            if (a.empty()) return std::nullopt;
+            const auto n = qx::WholeNumber(a);
+            std::string f1, f2, f3;
+            bool found = false;
+            const std::string file = qx::CodeListFile(":PROVIDER");
+            if (n && *n >= 1 && qx::FileExists(file))
+                qx::TrapAny([&] {
+                    qx::ScopedRecordFile f(file, 65);
+                    if (*n > qx::RecordCount(f.no())) return;
+                    qx::ReadRecord(f.no(), static_cast<long>(*n), "sss", {f1, f2, f3});
+                    found = !Trim(f1).empty() && f1 != "*";
+                });
+            if (!found) {
+                Message("Provider INDEX # " + a + " doesn't exist.", 3);
+                continue;
+            }
+            c.rec = {4, static_cast<int>(*n), f3, f1};
+        } else if (code == "ZC") {
+            const std::string a = Ask(11, "Enter ZIP CODE: ");
+            if (a.empty()) return std::nullopt;
+            if (a.size() != 5) {
+                Message("5 CHARACTERS PLEASE", 3);
+                continue;
+            }
+            std::string city;
+            const int k = qx::FindZipCode(a, &city);
+            c.code = a;
+            if (k > 0) {
+                const std::size_t comma = city.find(',');
+                c.rec = {5, k, a, comma == std::string::npos ? city : city.substr(0, comma + 4)};
+            } else if (OneTimeQuestion("This zip code does not exist in the permanent list.",
+                                       "              By any chance, is this a ONE-TIME-ONLY zip code?   ")) {
+                c.rec = {5, 0, a, "ONE-TIME-ONLY ZIP CODE"};
+            } else {
+                continue;
+            }
+        } else if (code == "IC") {
+            const std::string a = UCase(Ask(11, "Enter ICD CODE or INDEX #: "));
+            if (a.empty()) return std::nullopt;
+            if (a.size() > 1 && a[0] == 'I' && qx::WholeNumber(a.substr(1))) {
+                const long n = static_cast<long>(*qx::WholeNumber(a.substr(1)));
+                const auto r = ListRecord(":ICD", 42, n);
+                if (!r) {
+                    Message("ICD INDEX # " + std::to_string(n) + " DOES NOT EXIST.", 3);
+                    continue;
+                }
+                c.rec = {7, static_cast<int>(n), Trim(r->Code), Trim(r->Text)};
+            } else if (const int k = FindListCode(":ICD", 42, a)) {
+                c.rec = {7, k, Trim(a), Trim(ListRecord(":ICD", 42, k)->Text)};
+            } else if (OneTimeQuestion("This code does not exist in the permanent ICD list.",
+                                       "              By any chance, is this a ONE-TIME-ONLY ICD code?   ")) {
+                c.code = a;
+                c.rec = {8, 0, a, "ONE-TIME-ONLY ICD CODE"};
+            } else {
+                continue;
+            }
+        } else if (code == "PC") {
+            auto pc = EnterProcedures();
+            if (!pc) return std::nullopt;
+            c = *pc;
+        } else if (code == "TS") {
+            const std::string a = UCase(Ask(11, "Enter type of service: "));
+            if (a.empty()) return std::nullopt;
+            if (a.size() > 2) {
+                Message("1 OR 2 CHARACTERS PLEASE ", 3);
+                continue;
+            }
+            c.rec = {9, 0, a, "TYPE OF SERVICE"};
+            AskDateRange(c, "procedures");
+        } else if (code == "DT" || code == "AL") {
+            std::string name;
+            const int k = EnterDrug(name);
+            if (k < 0) return std::nullopt;
+            c.rec = {10, k, code == "DT" ? "TREATMENTS" : "ALLERGIES", name};
+            if (code == "DT") {
+                AskDateRange(c, "treatments");
+                qx::PositionCursorAt(20, 0);
+                c.issueOnly = qx::AskYesOrNoLine("    Do you wish to search by DATE OF ISSUE only?");
+            }
         } else {
             return std::nullopt;
         }
         if (Confirmed(c)) return c;
+        // Answered "N": the criterion's matched indexes are given back.
+        if (c.rec.kind == 9) g_search.matchedIndexes -= static_cast<int>(c.indexes.size());
     }
 }
 
@@ -219,6 +518,10 @@ bool AtLimit(const std::string& code)
     if (code == "BD") return Count(2) >= 1;
     if (code == "AG") return Count(3) >= 1;
     if (code == "IN") return Count(6) >= 2;
+    if (code == "PV") return Count(4) >= 3;
+    if (code == "ZC") return Count(5) >= 1;
+    if (code == "TR") return Count(11) >= 1;
+    if (code == "PC") return g_search.matchedIndexes >= 100;
     return false;
 }
 
@@ -263,9 +566,21 @@ std::string RangeText(bool report)
 
 std::string CriterionLine(const pt::Criterion& c)
 {
-    std::string t = c.rec.text1;
-    t.resize(std::max<std::size_t>(t.size(), 11), ' ');
-    return t + "-  " + c.rec.text2;
+    std::string t;
+    if (!c.patterns.empty()) {
+        t = c.negated ? "NOT " : "";
+        for (std::size_t k = 0; k < c.patterns.size(); ++k) t += (k ? "\\" : "") + c.patterns[k];
+    } else {
+        t = c.rec.text1;
+        t.resize(std::max<std::size_t>(t.size(), 11), ' ');
+        t += "-  " + c.rec.text2;
+    }
+    const std::string range = RangeShown(c);
+    if (!range.empty()) {
+        t.resize(std::max<std::size_t>(t.size() + 1, 53), ' ');
+        t += range;
+    }
+    return t;
 }
 
 // The patient as the report shows it: doctor-disk-patient, cut to 10, three

@@ -8,7 +8,11 @@
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/strings.h"
+#include "patients/files.h"
 #include "patients/insured.h"
+#include "patients/ledger.h"
+#include "reflists/codeindex.h"
+#include "reflists/proccodes.h"
 
 namespace qx::patients {
 namespace {
@@ -45,6 +49,142 @@ bool ValidMmdd(std::string_view s)
     return m >= 1 && m <= 12 && d >= 1 && d <= 31;
 }
 
+
+// A date within the criterion's range, compared through the century window.
+bool InRange(std::string_view date, const Criterion& c, std::string_view workDate)
+{
+    if (date.size() < 6) return false;
+    const long d = DateKey(date.substr(0, 6), workDate);
+    if (!c.fromDate.empty() && d < DateKey(c.fromDate, workDate)) return false;
+    const std::string to = c.toDate.empty() ? std::string(workDate) : c.toDate;
+    return d <= DateKey(to, workDate);
+}
+
+// The date of a ledger item: a 9-character date is advanced by its days.
+std::string ItemDate(const std::string& d)
+{
+    if (d.size() >= 9 && AllDigits(d.substr(6, 3))) return AdvanceDate(d.substr(0, 6), Val(d.substr(6, 3)));
+    return d.substr(0, std::min<std::size_t>(6, d.size()));
+}
+
+bool PassesLedger(const PatientRecord& r, const Criterion& c, long rec, FilterContext& ctx, Loc loc)
+{
+    if (!ctx.procedures.loaded) ctx.procedures = LoadProcedureTable(loc);
+    const ProcedureTable& t = ctx.procedures;
+    const LedgerFiles files(loc);
+    const ChainWalk walk = WalkChain(files, ctx.header, r, rec, loc);
+    const bool isTs = c.rec.kind == 9 && c.rec.text2 == "TYPE OF SERVICE";
+    for (const LedgerItem& item : walk.items) {
+        std::string date, code, doctor;
+        int index = 0;
+        if (const auto* ch = std::get_if<ChargeItem>(&item.data)) {
+            date = ch->date;
+            index = ch->procedure;
+            if (index > 0 && static_cast<std::size_t>(index) < t.code.size()) code = t.code[index];
+            doctor = ch->code.substr(0, 2);
+        } else if (const auto* ai = std::get_if<AccountItem>(&item.data)) {
+            date = ai->date;
+            code = ai->kind;
+            doctor = ai->code.substr(0, 2);
+        } else if (const auto* pi = std::get_if<PaymentItem>(&item.data)) {
+            date = pi->date;
+            doctor = (pi->doctor < 10 ? "0" : "") + std::to_string(pi->doctor);
+        }
+        if (!InRange(ItemDate(date), c, ctx.workDate)) continue;
+        if (c.rec.kind == 11) {
+            std::string n = std::to_string(c.rec.number);
+            if (n.size() < 2) n = "0" + n;
+            if (doctor == n) return true;
+        } else if (isTs) {
+            if (index > 0 && static_cast<std::size_t>(index) < t.typeOfService.size() &&
+                Trim(t.typeOfService[index]) == Trim(c.rec.text1))
+                return true;
+        } else if (c.patterns.empty() && c.indexes.size() <= 1) {
+            if (c.indexes.empty() ? (!code.empty() && Trim(code) == Trim(c.code))
+                                  : (index > 0 && index == c.indexes.front()))
+                return true;
+        } else {
+            for (int k : c.indexes)
+                if (index > 0 && index == k) return true;
+            const std::string tc = Trim(code);
+            for (const std::string& p : c.patterns)
+                if (tc.size() == p.size() - std::count(p.begin(), p.end(), '\\') && PatternMatchesAt(p, tc, 0))
+                    return true;
+        }
+    }
+    return false;
+}
+
+// Entries of a chain of per-patient records: record 1 holds the next free;
+// a walk stops at 0 or after as many entries as the file holds.
+bool PassesClinical(const Criterion& c, long rec, FilterContext& ctx, Loc loc)
+{
+    const bool drugs = c.rec.text1 == "TREATMENTS";
+    const std::string pmas2 = ReadPmas2(PatientOfRecord(rec), loc);
+    const std::string head = pmas2.substr(drugs ? 0 : 7, 7);
+    long next = AllDigits(head) ? std::stol(head) : 0;
+    if (next <= 0) return false;
+    const std::string file = ClinicalFile(drugs ? ":DRGLST" : ":AGLST");
+    if (!FileExists(file)) return false;
+    ScopedRecordFile f(file, drugs ? 75 : 25, loc);
+    const long count = RecordCount(f.no(), loc);
+    for (long steps = 0; next > 1 && next <= count && steps < count; ++steps) {
+        int drug = 0;
+        double owner = 0, link = 0;
+        if (drugs) {
+            std::string given, stopped, dosage;
+            ReadRecord(f.no(), next, "isssrr", {drug, given, stopped, dosage, owner, link}, loc);
+            if (drug == c.rec.number) {
+                if (c.issueOnly) {
+                    if (InRange(given, c, ctx.workDate)) return true;
+                } else {
+                    // The period prescribed to discontinued (or to the work
+                    // date while open) overlaps the range.
+                    const std::string end = Trim(stopped).empty() ? ctx.workDate : stopped;
+                    const long g = DateKey(given, ctx.workDate), e = DateKey(end, ctx.workDate);
+                    const long from = c.fromDate.empty() ? 0 : DateKey(c.fromDate, ctx.workDate);
+                    const long to = DateKey(c.toDate.empty() ? ctx.workDate : c.toDate, ctx.workDate);
+                    if (g <= to && e >= from) return true;
+                }
+            }
+        } else {
+            ReadRecord(f.no(), next, "irr", {drug, owner, link}, loc);
+            if (drug == c.rec.number) return true;
+        }
+        next = static_cast<long>(link);
+    }
+    return false;
+}
+
+bool PassesDiagnosis(const PatientRecord& r, const Criterion& c, Loc loc)
+{
+    long next = r.Number(&PatientRecord::dxList);
+    if (next <= 0) return false;
+    const std::string list = TransactionFile(":DXLIST");
+    if (!FileExists(list)) return false;
+    ScopedRecordFile f(list, 25, loc);
+    const long count = RecordCount(f.no(), loc);
+    for (long steps = 0; next >= 1 && next <= count && steps < count; ++steps) {
+        double ref = 0, owner = 0, link = 0;
+        ReadRecord(f.no(), next, "rrr", {ref, owner, link}, loc);
+        const long dx = static_cast<long>(ref);
+        if (c.rec.kind == 7) {
+            if (dx == c.rec.number) return true;
+        } else {
+            std::string code, text;
+            const bool oneTime = dx >= 1000000;
+            const std::string file = oneTime ? TransactionFile(":OTODX") : CodeListFile(":ICD");
+            const auto err = TrapAny([&] {
+                ScopedRecordFile d(file, oneTime ? 50 : 42, loc);
+                ReadRecord(d.no(), oneTime ? dx - 1000000 : dx, "ss", {code, text}, loc);
+            });
+            if (!err && PatternOccurs(Trim(c.code), code)) return true;
+        }
+        next = static_cast<long>(link);
+    }
+    return false;
+}
+
 bool Passes(const PatientRecord& r, const Criterion& c, long rec, FilterContext& ctx, Loc loc)
 {
     const SearchCriterion& k = c.rec;
@@ -78,12 +218,44 @@ bool Passes(const PatientRecord& r, const Criterion& c, long rec, FilterContext&
             if (ReadPolicy(first + k, loc).policy.company.substr(0, 2) == c.code) return true;
         return false;
     }
+    case 4: {
+        const DatesRecord d = ReadDates(PatientOfRecord(rec), loc);
+        return d.referrer == k.number || d.laboratory == k.number || d.facility == k.number;
+    }
+    case 5:
+        if (PatternOccurs(c.code, r.zip)) return true;
+        return !r.zip.empty() && r.zip[0] == 'Z' && CityLineRecord(r.zip) > 0 &&
+               PatternOccurs(c.code, ReadCityLine(CityLineRecord(r.zip), loc));
+    case 7:
+    case 8: return PassesDiagnosis(r, c, loc);
+    case 9:
+    case 11: return PassesLedger(r, c, rec, ctx, loc);
+    case 10: return PassesClinical(c, rec, ctx, loc);
     default: return false;
     }
-    (void)rec;
 }
 
 }  // namespace
+
+ProcedureTable LoadProcedureTable(Loc loc)
+{
+    ProcedureTable t;
+    t.loaded = true;
+    const std::string file = proccodes::FeeListFile(*proccodes::FindFeeList("ST"));
+    if (!FileExists(file)) return t;
+    ScopedRecordFile f(file, proccodes::kRecordLength, loc);
+    const long n = std::min<long>(RecordCount(f.no(), loc), proccodes::kMaxRecord);
+    t.code.assign(static_cast<std::size_t>(n) + 1, {});
+    t.typeOfService.assign(static_cast<std::size_t>(n) + 1, {});
+    for (long k = 1; k <= n; ++k) {
+        proccodes::ProcedureCode pc;
+        if (TrapAny([&] { proccodes::ReadCode(f.no(), k, pc, loc); })) continue;
+        if (!pc.Live()) continue;
+        t.code[static_cast<std::size_t>(k)] = Trim(pc.Code);
+        t.typeOfService[static_cast<std::size_t>(k)] = pc.TypeOfService;
+    }
+    return t;
+}
 
 std::string CurrentListFile() { return StationFile("DB"); }
 std::string FilterFile() { return StationFile("DS"); }

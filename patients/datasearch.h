@@ -44,9 +44,24 @@ struct Criterion {
     // Birth dates: mmdd from and to. Ages: months from and to.
     std::string mmddFrom{}, mmddTo{};
     int monthsFrom = 0, monthsTo = 0;
-    std::string code{};  // insurance code (padded to 2) or "NONE"
+    std::string code{};  // insurance code (padded to 2) or "NONE"; a zip; a one-time code
     bool negated = false;
+    // Dated kinds: the range as mmddyy ("" from = day one, "" to = WorkDate).
+    std::string fromDate{}, toDate{};
+    bool issueOnly = false;  // drug treatments: by date of issue only
+    // Procedure codes: the list indexes the criterion matched and its
+    // patterns (a single code has one index and no pattern).
+    std::vector<int> indexes{};
+    std::vector<std::string> patterns{};
 };
+
+// The procedure list as the filters read it: code and type of service by
+// record (index); loaded once per search.
+struct ProcedureTable {
+    std::vector<std::string> code, typeOfService;
+    bool loaded = false;
+};
+ProcedureTable LoadProcedureTable(Loc loc = Loc::current());
 
 // The station's work files.
 std::string CurrentListFile();
@@ -80,6 +95,7 @@ struct FilterContext {
     std::string workDate;
     std::function<void(long)> progress;
     long deletedSeen = 0;  // deleted records met
+    ProcedureTable procedures;
 };
 std::vector<long> FilterList(const std::vector<long>& list, const Criterion& c, FilterContext& ctx,
                              Loc loc = Loc::current());

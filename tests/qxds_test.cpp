@@ -12,7 +12,11 @@
 
 #include "harness/harness.h"
 #include "harness/patients.h"
+#include "common/recfile.h"
+#include "patients/files.h"
+#include "patients/ledger.h"
 #include "patients/searchlists.h"
+#include "reflists/proccodes.h"
 
 namespace {
 
@@ -24,7 +28,15 @@ struct Person {
     std::string name, birth, sex, mr;
     int doctor;
     std::string company;  // "" no insurance
+    int k = 0;            // patient number
 };
+
+// The clinical and account data of patient k: a charge of procedure 1-4
+// (k % 4 == 1: 99213 on 01/05/00, 2: 99214 on 12/15/99, 3: 10060 this
+// year, 0: none), aspirin prescribed 12/15/99 (k % 5 == 1), a penicillin
+// allergy (k % 7 == 2), diagnosis 1 (k % 6 == 1), zip 62701 (k even).
+int Procedure(int k) { return k % 4 == 1 ? 1 : k % 4 == 2 ? 2 : k % 4 == 3 ? 4 : 0; }
+const char* ChargeDate(int k) { return k % 4 == 1 ? "010500" : k % 4 == 2 ? "121599" : "063026"; }
 
 // 30 patients; patient k (from 1) is ":PMAS" record k + 1.
 std::vector<Person> People()
@@ -40,6 +52,7 @@ std::vector<Person> People()
         p.mr = k % 4 == 0 ? "MR" + std::to_string(1000 + k) : "";
         p.doctor = k % 5 == 0 ? 2 : 1;
         p.company = companies[k % 6];
+        p.k = k;
         v.push_back(p);
     }
     return v;
@@ -63,8 +76,20 @@ struct Search {
         inst.WriteFile("A:INSURE", Rec("\"BC BLUE CROSS\",\"\",\"1\",\"\"", 80) +
                                        Rec("\"MC MEDICARE\",\"\",\"1\",\"\"", 80) +
                                        Rec("\"AE AETNA\",\"\",\"1\",\"\"", 80));
+        inst.WriteFile("A:ZIP", Rec("\"SPRINGFIELD, IL 62701\"", 30));
+        inst.WriteFile("A:DRUGS", Rec("\"ASP    \",\"ASPIRIN\"", 40) + Rec("\"PEN    \",\"PENICILLIN\"", 40));
+        inst.WriteFile("A:ICD", Rec("\"250.00 \",\"DIABETES\"", 42) + Rec("\"401.9  \",\"HYPERTENSION\"", 42));
+        inst.WriteFile("A:RVS", "");
+        EXPECT_TRUE(inst.WithLayer([] {
+            qx::ScopedRecordFile rvs("A:RVS", 60);
+            const char* codes[][3] = {{"99213", "OFFICE VISIT", "1"}, {"99214", "OFFICE VISIT 2", "1"},
+                                      {"99215", "OFFICE VISIT 3", "1"}, {"10060", "DRAINAGE", "2"}};
+            for (int k = 0; k < 4; ++k)
+                qx::proccodes::WriteCode(rvs.no(), k + 1, {codes[k][0], codes[k][1], 3000, codes[k][2]});
+        }));
         for (const Person& p : people) {
             qxt::PatientSpec s;
+            if (p.k % 2 == 0) s.zip = "0062701";
             s.name = p.name;
             s.birth = p.birth;
             s.sex = p.sex;
@@ -73,6 +98,48 @@ struct Search {
             if (!p.company.empty()) s.policies = {qxt::PolicySpec{.company = p.company}};
             recs.push_back(data.Add(s));
         }
+        for (const Person& p : people) {
+            const long rec = recs[p.k - 1];
+            if (Procedure(p.k))
+                data.Append(rec, {pt::ChargeItem{.date = ChargeDate(p.k), .procedure = Procedure(p.k),
+                                                 .code = "0" + std::to_string(p.doctor) + "0000000"}});
+        }
+        std::string drg, ag, dx;
+        data.With([&] {
+            drg = qx::EncodeRecord("r", {1.0}, 75);
+            ag = qx::EncodeRecord("r", {1.0}, 25);
+            long nd = 1, na = 1, nx = 0;
+            pt::PatientMaster m;
+            for (const Person& p : people) {
+                const long rec = recs[p.k - 1];
+                std::string heads(42, '0');
+                auto head = [&](int at, long n) {
+                    const std::string d = std::to_string(n);
+                    heads.replace(static_cast<std::size_t>(at) + 7 - d.size(), d.size(), d);
+                };
+                if (p.k % 5 == 1) {
+                    drg += qx::EncodeRecord("isssrr", {1, "121599", "011000", "1 A DAY", static_cast<double>(rec), 0.0}, 75);
+                    head(0, ++nd);
+                }
+                if (p.k % 7 == 2) {
+                    ag += qx::EncodeRecord("irr", {2, static_cast<double>(rec), 0.0}, 25);
+                    head(7, ++na);
+                }
+                qx::ScopedRecordFile pm2(pt::ClinicalFile(pt::kPmas2), pt::kPmas2Length);
+                qx::WriteRecord(pm2.no(), p.k, "s", {heads});
+                if (p.k % 6 == 1) {
+                    dx += qx::EncodeRecord("rrr", {1.0, static_cast<double>(rec), 0.0}, 25);
+                    pt::PatientRecord r = m.Read(rec).record;
+                    r.SetNumber(&pt::PatientRecord::dxList, ++nx);
+                    m.Write(rec, r);
+                }
+            }
+            drg.replace(0, 75, qx::EncodeRecord("r", {static_cast<double>(nd + 1)}, 75));
+            ag.replace(0, 25, qx::EncodeRecord("r", {static_cast<double>(na + 1)}, 25));
+        });
+        inst.WriteFile("E:DRGLST", drg);
+        inst.WriteFile("E:AGLST", ag);
+        inst.WriteFile("D:DXLIST", dx);
         data.Delete(recs[6]);  // patient 7 is deleted
     }
 
@@ -125,14 +192,15 @@ std::vector<Step> Criterion(const std::string& code, const std::vector<std::stri
     return s;
 }
 
-std::vector<Step> SearchSteps(const std::vector<std::vector<Step>>& criteria, bool save = false)
+std::vector<Step> SearchSteps(const std::vector<std::vector<Step>>& criteria, bool save = false,
+                              bool found = true)
 {
     std::vector<Step> s{{"Please enter your choice:", "SC"}};
     for (const auto& c : criteria) s.insert(s.end(), c.begin(), c.end());
     s.push_back({"SEARCH CRITERIA", ""});
     s.push_back({"What do you wish to do:", "SP"});
     s.push_back({"(X to Exit)", ""});
-    if (!save) s.push_back({"save this list?", "N"});
+    if (!save && found) s.push_back({"save this list?", "N"});
     return s;
 }
 
@@ -166,15 +234,31 @@ TEST(DataSearch, EachKindOfCriterionSelectsThePatientsItDescribes)
         {"not an insurance", {Criterion("IN", {"NOT BC"})}, [](const Person& p) { return p.company != "BC"; }},
         {"two kinds", {Criterion("SX", {"M"}), Criterion("IN", {"MC"})},
          [](const Person& p) { return p.sex == "M" && p.company == "MC"; }},
+        {"zip", {Criterion("ZC", {"62701"})}, [](const Person& p) { return p.k % 2 == 0; }},
+        {"diagnosis by index", {Criterion("IC", {"I1"})}, [](const Person& p) { return p.k % 6 == 1; }},
+        {"procedure", {Criterion("PC", {"99213", "", ""})}, [](const Person& p) { return p.k % 4 == 1; }},
+        {"not a procedure", {Criterion("PC", {"NOT 99213", "", ""})}, [](const Person& p) { return p.k % 4 != 1; }},
+        {"patterns or a code", {Criterion("PC", {"9921# OR", "10060", "VISITS", "", ""})},
+         [](const Person& p) { return p.k % 4 != 0; }},
+        {"a range across the century", {Criterion("PC", {"9921#", "VISITS", "120199", "011000"})},
+         [](const Person& p) { return p.k % 4 == 1 || p.k % 4 == 2; }},
+        {"type of service", {Criterion("TS", {"2", "", ""})}, [](const Person& p) { return p.k % 4 == 3; }},
+        {"treating doctor", {Criterion("TR", {"2", "", ""})},
+         [](const Person& p) { return p.doctor == 2 && p.k % 4 != 0; }},
+        {"drug by date of issue", {Criterion("DT", {"ASP", "120199", "123199", "Y"})},
+         [](const Person& p) { return p.k % 5 == 1; }},
+        {"drug treated later", {Criterion("DT", {"I1", "020100", "", "N"})}, [](const Person&) { return false; }},
+        {"allergy", {Criterion("AL", {"PEN"})}, [](const Person& p) { return p.k % 7 == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Search s;
-        qxt::Process p = s.Start();
-        ASSERT_TRUE(Drive(p, SearchSteps(c.criteria)));
         std::set<std::string> want;
         for (std::size_t k = 0; k < s.people.size(); ++k)
             if (k != 6 && c.passes(s.people[k])) want.insert(s.people[k].name.substr(0, 12));
+        qxt::Process p = s.Start();
+        ASSERT_TRUE(Drive(p, SearchSteps(c.criteria, false, !want.empty())));
+        ASSERT_TRUE(p.WaitForInput());
         if (want.empty()) {
             EXPECT_NE(s.inst.ReadFile("PRINTER1").value_or("").find("THERE ARE NO PATIENTS"), std::string::npos);
         } else {
