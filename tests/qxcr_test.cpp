@@ -363,6 +363,50 @@ qxt::Files DataFiles(const qxt::Installation& inst)
     return out;
 }
 
+TEST(ReversalLocks, AnItemPaidWhileTheListIsReadIsNotReversed)
+{
+    Fixture f;
+    Visit(f);
+    qxt::Process p = f.Start("C" + std::to_string(f.smith));
+    ASSERT_TRUE(qxt::Follow(p, {{"End of charge list.", "3"}, {"Is this the charge you wish to reverse?", ""}}))
+        << p.Report();
+    // Meanwhile another station's posting pays doctor 2's charge.
+    EXPECT_EQ(*f.inst.ReadFile("A:PMSLOCK"), Rec("\"0\"", 10)) << "no lock held while the user reads";
+    f.data.With([&] {
+        const pt::LedgerFiles files;
+        pt::LedgerItem it = files.Read(pt::LedgerFile::kCharges, 2);
+        std::get<pt::ChargeItem>(it.data).open = 3000;
+        files.Write(it);
+    });
+    const qxt::Files before = DataFiles(f.inst);
+    ASSERT_TRUE(qxt::Follow(p, {{"", "Y"}, {"has changed since it was listed: nothing was reversed.", ""}}))
+        << p.Report();
+    // The fresh list leaves the paid charge out.
+    ASSERT_TRUE(p.WaitFor("End of charge list.")) << p.Report();
+    EXPECT_FALSE(p.screen().Contains("CONSULTATION")) << p.Report();
+    p.Enter("X");
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_EQ(qxt::FileDifferences(before, DataFiles(f.inst)), "");
+}
+
+TEST(ReversalLocks, PatientFilesHeldElsewhereLeaveEverythingAsItWas)
+{
+    Fixture f;
+    Visit(f);
+    qxt::Process p = f.Start("C" + std::to_string(f.smith));
+    ASSERT_TRUE(qxt::Follow(p, {{"End of charge list.", "1"}})) << p.Report();
+    ASSERT_TRUE(p.WaitFor("Is this the charge you wish to reverse?")) << p.Report();
+    f.inst.WriteFile("A:PMSLOCK", Rec("\"3\"", 10));
+    const qxt::Files before = DataFiles(f.inst);
+    p.Enter("Y");
+    ASSERT_TRUE(p.WaitFor("UNSUCCESSFUL ACCESS TO PATIENT FILES")) << p.Report();
+    // Back to the list, nothing written.
+    ASSERT_TRUE(p.WaitFor("End of charge list.")) << p.Report();
+    p.Enter("X");
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_EQ(qxt::FileDifferences(before, DataFiles(f.inst)), "");
+}
+
 // Kills a reversal at every write; after the next start the files are
 // those before or those after it, byte for byte.
 void SweepReversal(const std::string& handOver, const std::vector<qxt::Step>& steps,
