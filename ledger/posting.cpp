@@ -837,6 +837,11 @@ void CreateMissingPostingFiles(Loc loc)
     CreateWith<Number>(OtodxFile(), kOtodxLength, std::nullopt, loc);
 }
 
+std::vector<std::string> PostingFiles()
+{
+    return {CrossFile(), CrossPtrFile(), billing::BillingFile(), DxListFile(), OtodxFile()};
+}
+
 RunResult PostBatch(const std::string& station, long patients, bool final, const Progress& progress, Loc loc)
 {
     Poster poster(station, progress, loc);

@@ -12,6 +12,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -20,7 +21,10 @@ namespace qx::posting {
 // The record files posting creates when they are missing (":CROSS" with
 // the date, ":CROSSPTR" with its next free, ":BILLING", ":DXLIST",
 // ":OTODX"); QXNEWINS makes them for a new installation.
+// ":CROSS" is dated by WorkDate (mm/dd/yy; empty without one).
 void CreateMissingPostingFiles(Loc loc = Loc::current());
+// Their designators on their drives.
+std::vector<std::string> PostingFiles();
 
 struct Progress {
     // Counts shown per group (patient number and what is posted) rather

@@ -27,6 +27,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/drives.h"
+#include "ledger/posting.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
@@ -177,6 +178,18 @@ void MakeCodeLists()
     }
 }
 
+// The cross-posting files, the billing queue and the diagnosis lists that
+// posting keeps.
+void MakePostingFiles()
+{
+    const std::vector<std::string> names = qx::posting::PostingFiles();
+    std::vector<bool> had;
+    for (const std::string& name : names) had.push_back(qx::FileExists(name));
+    qx::posting::CreateMissingPostingFiles();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!had[i]) Made(names[i]);
+}
+
 void MakePatientDisk()
 {
     for (const std::string& name : qx::patients::MakePatientDataDisk(1, false)) Made(name);
@@ -236,6 +249,7 @@ int main(int argc, char** argv)
         MakeLockFiles();
         MakeCodeLists();
         MakePatientDisk();
+        MakePostingFiles();
         qx::PrintLine(g_made == 0 ? "Nothing was missing." : "Done.");
         qx::End();
     });

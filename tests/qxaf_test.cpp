@@ -324,6 +324,63 @@ TEST(Qxaf, EachExitReachesItsProgram)
     }
 }
 
+TEST(Qxaf, AHeldDoctorsLockGivesThePatientLockBackAndPostingStartsAgain)
+{
+    Fixture f;
+    f.ChargesBatch();
+    f.inst.WriteFile("A:DOCLOCK", qxt::FixedRecord("\"3\"", 10));
+    qxt::RunOptions o;
+    o.block = Station("2");
+    qxt::Process p = f.inst.Start("QXAF", o);
+    ASSERT_TRUE(p.WaitFor("Enter TOTAL number of patients you wish to update:"));
+    p.Enter("ALL");
+    ASSERT_TRUE(p.WaitFor("UNSUCCESSFUL ACCESS TO DOCTORS FILES"));
+    ASSERT_TRUE(p.WaitFor("Enter TOTAL number of patients you wish to update:")) << "back at the start";
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"3\"", 10)) << "another station's lock is left";
+    EXPECT_EQ(f.data.Balance(f.ann), 0);
+    f.inst.WriteFile("A:DOCLOCK", qxt::FixedRecord("\"0\"", 10));
+    p.Enter("ALL");
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(f.data.Balance(f.ann), 17500);
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"0\"", 10));
+}
+
+TEST(Qxaf, TheFinalUpdateWaitsForEveryOtherTerminalThenPostsTheirBatches)
+{
+    Fixture f;
+    f.ChargesBatch();
+    ch::BatchAppend three;
+    three.Add(Fixture::Line(f.bob, 2, 1, ch::ServiceDateField("121926", 0, 1), "1", 5000));
+    f.data.AppendBatch("3", three);
+    qx::ChainCommon b = Station("1");
+    b.ProgramCode = "TR";
+    qxt::RunOptions o;
+    o.block = b;
+
+    f.inst.WriteFile("A:LKFILE", qxt::FixedRecords({"1", "0", "1"}, 10));
+    const auto before = qxt::Snapshot(f.inst);
+    {
+        qxt::Process p = f.inst.Start("QXAF", o);
+        ASSERT_TRUE(p.WaitFor("WARNING:  All other terminals MUST be logged off before final"));
+        ASSERT_TRUE(p.ExitsWith(0));
+    }
+    EXPECT_TRUE(f.inst.Recorded("QXMSLT"));
+    qxt::Files after = qxt::Snapshot(f.inst);
+    after.erase("RECORDED.QXMSLT");
+    EXPECT_EQ(qxt::FileDifferences(before, after), "") << "nothing written";
+
+    f.inst.WriteFile("A:LKFILE", qxt::FixedRecords({"1", "0", "0"}, 10));
+    qxt::Process p = f.inst.Start("QXAF", o);
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_TRUE(f.inst.Recorded("QXTR"));
+    EXPECT_EQ(f.data.Balance(f.ann), 17500);
+    EXPECT_EQ(f.data.Balance(f.bob), 10000);
+    EXPECT_TRUE(f.BatchHeader().Empty());
+    EXPECT_EQ(f.inst.ReadFile("A:LKFILE"), qxt::FixedRecords({"1", "1", "1"}, 10)) << "stations 2 and 3 stay marked";
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
+}
+
 // Killed at every write of a run, then run again: the files are those of a
 // run never stopped, every cent once.
 TEST(Qxaf, KilledAtEveryWriteARerunGivesTheUninterruptedFiles)

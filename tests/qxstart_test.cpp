@@ -417,6 +417,10 @@ TEST(QxNewIns, MakesTheMissingFilesThenTheStartReachesTheSelectionList)
     // The practice's own: the owner and the group, whatever the user's umask.
     EXPECT_EQ(Mode(s.inst.Path("G:")), 0770u);
     for (const char* f : {"B:NOTES", "B:DOCTORS", "B:LKFILE", "B:ZIPINDX"}) EXPECT_EQ(Mode(s.inst.Path(f)), 0660u) << f;
+    // What posting keeps: the cross-posting files with their first records.
+    EXPECT_EQ(s.inst.ReadFile("B:CROSSPTR"), qxt::FixedRecord("2", 31));
+    ASSERT_TRUE(s.inst.ReadFile("B:CROSS"));
+    EXPECT_EQ(s.inst.ReadFile("B:CROSS")->size(), 49u);
 
     qx::notes::BillingRun run;
     qx::notes::Counts counts;
