@@ -334,8 +334,9 @@ TEST(Qxaf, AHeldDoctorsLockGivesThePatientLockBackAndPostingStartsAgain)
     qxt::Process p = f.inst.Start("QXAF", o);
     ASSERT_TRUE(p.WaitFor("Enter TOTAL number of patients you wish to update:"));
     p.Enter("ALL");
-    ASSERT_TRUE(p.WaitFor("UNSUCCESSFUL ACCESS TO DOCTORS FILES"));
-    ASSERT_TRUE(p.WaitFor("Enter TOTAL number of patients you wish to update:")) << "back at the start";
+    ASSERT_TRUE(p.WaitForInput());  // asked again: back at the start
+    ASSERT_NE(p.Output().find("UNSUCCESSFUL ACCESS TO DOCTORS FILES"), std::string::npos) << p.Report();
+    ASSERT_TRUE(p.screen().Contains("Enter TOTAL number of patients you wish to update:"));
     EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
     EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"3\"", 10)) << "another station's lock is left";
     EXPECT_EQ(f.data.Balance(f.ann), 0);
