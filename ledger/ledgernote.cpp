@@ -1,6 +1,7 @@
 #include "ledger/ledgernote.h"
 
 #include "common/drives.h"
+#include "common/journal.h"
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/strings.h"
@@ -89,15 +90,21 @@ bool WriteLedgerNote(long patient, std::string_view line1, std::string_view line
     if (next <= RecordCount(no, loc)) next = RecordCount(no, loc) + 1;
     if (n.first == 0) n.first = next++;
     if (!line2.empty() && n.second == 0) n.second = next++;
-    WriteRecord(no, 1, "r", {static_cast<double>(next)}, loc);
-    WriteRecord(no, n.first, "sr", {std::string(line1), static_cast<double>(n.second)}, loc);
-    if (n.second != 0) WriteRecord(no, n.second, "si", {std::string(line2), 0}, loc);
-    file.Close(loc);
     // Read again under the lock: only the note's characters change.
     std::string pmas2 = ReadPmas2Text(p2.no(), patient, loc);
     pmas2.replace(14, 6, pt::Digits(n.first, 6, loc));
-    WriteRecord(p2.no(), patient, "c", {pmas2}, loc);
+    file.Close(loc);
     p2.Close(loc);
+    // The records of the note and the patient's pointer to it, as one unit.
+    Journal j(LockJournal(kNoteLockName));
+    j.WriteRecord(notes, kNoteRecordLength, 1, EncodeRecord("r", {static_cast<double>(next)}, kNoteRecordLength, loc));
+    j.WriteRecord(notes, kNoteRecordLength, n.first,
+                  EncodeRecord("sr", {std::string(line1), static_cast<double>(n.second)}, kNoteRecordLength, loc));
+    if (n.second != 0)
+        j.WriteRecord(notes, kNoteRecordLength, n.second,
+                      EncodeRecord("si", {std::string(line2), 0}, kNoteRecordLength, loc));
+    j.WriteRecord(Pmas2File(), pt::kPmas2Length, patient, EncodeRecord("c", {pmas2}, pt::kPmas2Length, loc));
+    j.Commit(loc);
     lock.Release(loc);
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "harness/harness.h"
 #include "harness/patients.h"
+#include "common/journal.h"
 #include "ledger/ledgernote.h"
 #include "patients/ledger.h"
 
@@ -285,6 +286,35 @@ TEST(PatientLedger, ChangedNoteKeepsTheOtherCharactersOfThePatientsClinicalRecor
     ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", f.Number() + "V"}}));
     ASSERT_TRUE(p.WaitFor("Ledger Note:")) << p.Report();
     EXPECT_TRUE(p.screen().Contains("SECOND")) << p.Report();
+}
+
+TEST(PatientLedger, ANoteStoppedAtAnyWriteIsWholeOrNotThere)
+{
+    qxt::FaultCase c;
+    c.program = "QXPL";
+    c.opts.block = LedgerBlock();
+    c.programs = std::vector<std::string>{"QXPL"};
+    c.fixture = [](qxt::Installation& inst) {
+        for (const char* d : {"QXMSLT", "QXTRAP"}) inst.InstallDouble(d);
+        inst.WriteFile("A:DRGLOCK", Rec("\"0\"", 10));
+        qxt::PatientData data(inst, LedgerBlock());
+        data.Add({.name = "SMITH, JOHN"});
+    };
+    c.steps = {{"Please enter your choice:", "1C"}, {"1) ", "FIRST"}, {"2) ", "SECOND"},
+               {"Please enter your choice:", ""}, {"Please enter your choice:", ""}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [](const qxt::FaultRun& run) {
+        // What the next take of the lock does with a journal left behind.
+        EXPECT_TRUE(run.inst->WithLayer([] { qx::FinishJournal(qx::LockJournal(qx::ledger::kNoteLockName)); }));
+        const qxt::Files now = qxt::Snapshot(*run.inst);
+        const std::string pmas2 = now.count("E/PMAS2") ? now.at("E/PMAS2") : "";
+        if (pmas2 == run.reference->at("E/PMAS2")) {
+            EXPECT_EQ(now.at("E/PTNOTES"), run.reference->at("E/PTNOTES"));
+        } else {
+            EXPECT_EQ(pmas2, run.before->at("E/PMAS2"));
+        }
+    });
+    EXPECT_GT(sweep.writes, 0);
+    EXPECT_NE(sweep.reference.at("E/PTNOTES").find("SECOND"), std::string::npos);
 }
 
 TEST(PatientLedger, TheNoteWaitsForTheClinicalLock)
