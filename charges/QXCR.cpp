@@ -32,6 +32,8 @@ namespace ch = qx::charges;
 namespace pt = qx::patients;
 
 constexpr int kListRow = 11;
+
+std::string g_handOver;  // TransferCode as this start was given it
 constexpr int kPerScreen = 6;
 
 struct HandOver {
@@ -421,6 +423,7 @@ void RunPayment(long record)
         // One payment a start: the program starts again while payments remain.
         if (count > 1) {
             PrintAt(23, 0, "A   M O M E N T   P L E A S E");
+            Block().TransferCode = g_handOver;
             Chain(":QXCR");
         }
         LeaveAfter(ch::ReversalRun::kPayment);
@@ -432,7 +435,11 @@ void Run()
     RequireCommonBlock("the reversal that charge entry and payment posting start");
     ChainCommon& b = Block();
     const HandOver h = ReadHandOver(b.TransferCode);
+    g_handOver = b.TransferCode;
+    // What the error report is given: the patient's record, and the owner
+    // of the items read (the walk stops at an item of another patient).
     b.TransferText1 = Str(static_cast<long long>(h.record));
+    b.TransferCode = b.TransferText1;
     ArmProgramErrorHandler();
 
     ClearScreen();

@@ -50,7 +50,7 @@ pt::AccountItem Item(std::string date, std::string kind, std::string desc, std::
 // posted, and the patient of doctor 1; returns the patient's record.
 long Populate(qxt::Installation& inst, const qx::ChainCommon& block)
 {
-    for (const char* d : {"QXAC", "QXPP", "QXTRAP"}) inst.InstallDouble(d);
+    for (const char* d : {"QXAC", "QXPP", "QXTRAP", "QXMSLT"}) inst.InstallDouble(d);
     for (const char* l : {"A:PMSLOCK", "A:DOCLOCK"}) inst.WriteFile(l, Rec("\"0\"", 10));
     inst.WriteFile("A:RVS", Rec("\"99213\",\"OFFICE VISIT\",50,\"1\"", 60) +
                                 Rec("\"REM\",\"-SEE NOTES\",0,\"\"", 60) +
@@ -71,7 +71,7 @@ long Populate(qxt::Installation& inst, const qx::ChainCommon& block)
 }
 
 struct Fixture {
-    qxt::Installation inst{std::vector<std::string>{"QXCR"}};
+    qxt::Installation inst{std::vector<std::string>{"QXCR", "QXAF"}};
     qx::ChainCommon block;
     long smith = 0;
     qxt::PatientData data;
@@ -193,6 +193,18 @@ TEST(ChargeReversal, OffersTheUnpaidChargesNewestFirstAndReversesTheTailAndAnoth
     EXPECT_EQ(batch[3].kind, 6);
     EXPECT_EQ(batch[3].f5, 2);
     EXPECT_EQ(batch[3].f11, -8000);
+
+    // Posting the batch leaves the totals the reversal set as they are.
+    const qxt::Files reversed = qxt::Snapshot(f.inst);
+    qx::ChainCommon one = f.block;
+    one.TerminalNumber = "1";
+    qxt::Process post = f.inst.Start("QXAF", {.args = {}, .block = one});
+    ASSERT_TRUE(post.ExitsWith(0)) << post.Report();
+    const qxt::Files posted = qxt::Snapshot(f.inst);
+    for (const char* file : {"A/DOCTORS", "A/CROSS"}) EXPECT_EQ(posted.at(file), reversed.at(file)) << file;
+    // No patient queued for billing (posting makes the queue when missing).
+    EXPECT_EQ(posted.count("C/BILLING") ? posted.at("C/BILLING") : "",
+              reversed.count("C/BILLING") ? reversed.at("C/BILLING") : "");
 
     // Neither is offered again.
     qxt::Process again = f.Start("C" + std::to_string(f.smith));
