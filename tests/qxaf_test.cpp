@@ -382,6 +382,38 @@ TEST(Qxaf, TheFinalUpdateWaitsForEveryOtherTerminalThenPostsTheirBatches)
     EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
 }
 
+TEST(Qxaf, StationOnePostsAtOnceAndOffersARecallAfterChargeEntry)
+{
+    const struct {
+        std::string followUp, answer, program;
+    } cases[] = {{"11", "Y", "QXRN"}, {"11", "N", "QXAC"}, {"01", "Y", "QXDT"}, {"00", "", "QXAC"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        ch::BatchAppend a;
+        a.Add(Fixture::Line(f.ann, 1, 1, ch::ServiceDateField("121526", 0, 1), "1", 5000));
+        f.data.AppendBatch("1", a);
+        qx::ChainCommon b = Station("1");
+        b.TransferCode = "AC";
+        b.FollowUpPrompts = c.followUp;
+        qxt::RunOptions o;
+        o.block = b;
+        qxt::Process p = f.inst.Start("QXAF", o);
+        if (!c.answer.empty()) {
+            ASSERT_TRUE(p.WaitFor(c.program == "QXDT" ? "Would you like to enter drug treatments?"
+                                                      : "Would you like to set a recall?")) << c.program;
+            p.Enter(c.answer);
+        }
+        ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+        EXPECT_EQ(f.data.Balance(f.ann), 5000) << c.program;
+        const auto rec = f.inst.Recorded(c.program);
+        ASSERT_TRUE(rec) << c.program << p.Report();
+        const std::string handed = c.program == "QXRN"   ? rec->block.TransferCode
+                                   : c.program == "QXDT" ? rec->block.TransferText1
+                                                         : rec->block.TransferCode;
+        EXPECT_EQ(handed, c.program == "QXAC" ? "" : std::to_string(f.ann)) << c.program;
+    }
+}
+
 // Killed at every write of a run, then run again: the files are those of a
 // run never stopped, every cent once.
 TEST(Qxaf, KilledAtEveryWriteARerunGivesTheUninterruptedFiles)
