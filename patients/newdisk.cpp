@@ -58,4 +58,20 @@ std::vector<std::string> MakePatientDataDisk(int diskNo, bool replace, Loc loc)
     return made;
 }
 
+std::vector<std::string> MakeClinicalLists(Loc loc)
+{
+    std::vector<std::string> made;
+    const int no = FreeFileNumber(loc);
+    FileCloser closer(no);
+    for (const auto& [designator, length] : {std::pair{":DRGLST", 75}, std::pair{":AGLST", 25}}) {
+        const std::string name = ClinicalFile(designator);
+        if (FileExists(name)) continue;
+        CreateRecordFile(name, length, no, 1, 0, loc);
+        WriteRecord(no, 1, "r", {2.0}, loc);
+        CloseFile(no, loc);
+        made.push_back(name);
+    }
+    return made;
+}
+
 }  // namespace qx::patients

@@ -17,6 +17,11 @@ namespace qx::patients {
 // names of the files made.
 std::vector<std::string> MakePatientDataDisk(int diskNo, bool replace, Loc loc = Loc::current());
 
+// Makes the drug-treatment list ":DRGLST" (record length 75) and the
+// allergy list ":AGLST" (25) on the clinical drive when missing, each with
+// record 1 "2" (the next free record). Returns the names of the files made.
+std::vector<std::string> MakeClinicalLists(Loc loc = Loc::current());
+
 // The names of those files, for a check that they can be written.
 std::vector<std::string> PatientDataDiskFiles();
 

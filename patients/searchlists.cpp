@@ -267,7 +267,10 @@ SaveOutcome SaveList(std::string_view name, const std::vector<long>& records, bo
 {
     const std::string n(name);
     if (!ListName(n)) return SaveOutcome::kNotAList;
-    return ChangeDirectory(
+    // The slot is named first, then the file written: a save broken off
+    // between leaves a slot without its file, which the list menu frees,
+    // never a file no slot names (which no save could replace).
+    const SaveOutcome o = ChangeDirectory(
         [&](std::vector<std::string>& now) {
             if (now.size() < static_cast<std::size_t>(kSavedListSlots))
                 now.resize(kSavedListSlots, std::string(kFreeSlot));
@@ -285,11 +288,12 @@ SaveOutcome SaveList(std::string_view name, const std::vector<long>& records, bo
             }
             const int slot = own >= 0 ? own : freeSlot;
             if (slot < 0) return std::pair{false, SaveOutcome::kFull};
-            WriteListFile(SavedListFile(n), records, loc);
             now[slot] = n;
             return std::pair{true, SaveOutcome::kSaved};
         },
         loc);
+    if (o == SaveOutcome::kSaved) WriteListFile(SavedListFile(n), records, loc);
+    return o;
 }
 
 std::optional<ChosenList> ChooseSearchList(int firstRow, Loc loc)

@@ -13,7 +13,8 @@
 //     a missing or damaged index of a list that holds codes is made from them;
 //   patient-data disk 1: ":PMAS" with its header and the empty patient,
 //     transaction and clinical files, and the disk counted in ":NOTES"
-//     record 2 when it counts none.
+//     record 2 when it counts none;
+//   the drug-treatment and allergy lists with record 1 "2".
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -193,6 +194,7 @@ void MakePostingFiles()
 void MakePatientDisk()
 {
     for (const std::string& name : qx::patients::MakePatientDataDisk(1, false)) Made(name);
+    for (const std::string& name : qx::patients::MakeClinicalLists()) Made(name);
     const qx::notes::Counts counts = qx::notes::ReadCounts();
     if (counts.dataDisks == 0) {
         qx::notes::WriteDataDiskCount(1);

@@ -412,3 +412,43 @@ TEST(DataSearch, TheSortIsHandedTheListAndItsReturnKeepsTheListNotTheCriteria)
 }
 
 }  // namespace
+
+namespace {
+
+// A save stopped at any write leaves the list whole under its name, or no
+// file at all; a slot naming no file is freed by the next list menu.
+TEST(DataSearch, ASaveStoppedAtAnyWriteLeavesNoHalfList)
+{
+    qxt::FaultCase c;
+    c.program = "QXDS";
+    c.opts.block = qxt::PatientBlock();
+    c.fixture = [](qxt::Installation& inst) {
+        qxt::PatientData data(inst);
+        for (int k = 0; k < 6; ++k) data.Add({.name = "P" + std::to_string(k) + ", A", .sex = k % 2 ? "F" : "M"});
+        inst.WriteFile("E:DBLIST", Rec("\"OLD\"", 15));
+        inst.WriteFile("E:OLD", "2\r\n");
+        for (const char* d : {"QXMSLT", "QXTRAP"}) inst.InstallDouble(d);
+    };
+    c.steps = {{"What do you wish to do:", "SC"}, {"Please enter your choice:", "SX"}, {"Enter SEX", "F"},
+               {"Is this correct?", "Y"},         {"SEARCH CRITERIA", ""},            {"What do you wish to do:", "SP"},
+               {"(X to Exit)", ""},               {"save this list?", "Y"},           {"Enter name for search list:", "FEM"},
+               {"What do you wish to do:", ""}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [](const qxt::FaultRun& run) {
+        const qxt::Files files = qxt::Snapshot(*run.inst);
+        if (files.count("E/FEM")) {
+            EXPECT_EQ(files.at("E/FEM"), run.reference->at("E/FEM"));
+        }
+        EXPECT_EQ(files.at("E/OLD"), "2\r\n");
+        // The list menu shows no list without its file.
+        bool shown = false;
+        EXPECT_TRUE(run.inst->WithLayer([&] {
+            qx::Block() = qxt::PatientBlock();
+            for (const pt::ShownList& l : pt::AvailableLists()) shown = shown || l.name == "FEM";
+        }));
+        EXPECT_EQ(shown, files.count("E/FEM") == 1);
+    });
+    EXPECT_GT(sweep.writes, 3);
+    EXPECT_EQ(sweep.reference.at("E/FEM"), "3\r\n5\r\n7\r\n");
+}
+
+}  // namespace

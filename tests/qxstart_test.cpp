@@ -458,6 +458,8 @@ TEST(QxNewIns, MakesTheMissingFilesThenTheStartReachesTheSelectionList)
         EXPECT_EQ(s.inst.ReadFile("B:" + std::string(name)), "") << name;
     for (std::string_view name : {"ICDINDX", "DRGINDX", "INSINDX", "ZIPINDX", "PRVINDX"})
         EXPECT_EQ(s.inst.ReadFile("B:" + std::string(name)), s.inst.ReadFile("B:RVSINDX")) << name;
+    EXPECT_EQ(s.inst.ReadFile("E:DRGLST"), Records({"2"}, 75));
+    EXPECT_EQ(s.inst.ReadFile("E:AGLST"), Records({"2"}, 25));
 
     qxt::Process start = s.Start({"3"});
     ASSERT_TRUE(start.ExitsWith(0));
