@@ -1,0 +1,415 @@
+// Appointment books: setting up a doctor, booking with the hour checks,
+// chains in date and time order across the change of century, changes and
+// deletions through the same records, a broken chain rebuilt, a full book,
+// a cleared range, and bookings stopped at every write.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "appointments/book.h"
+#include "common/chain.h"
+#include "harness/harness.h"
+#include "harness/patients.h"
+
+namespace {
+
+namespace ap = qx::appointments;
+
+std::string Rec(const std::string& text, int n = 255) { return qxt::FixedRecord(text, n); }
+
+qx::ChainCommon SharedBlock()
+{
+    qx::ChainCommon b = qxt::PatientBlock();
+    b.SingleUser = 2;
+    return b;
+}
+
+// Doctor 1 works 09:00 to 17:00 in 15-minute slots, breaks 12:00-13:00 and
+// 15:00-15:15, Sunday off; doctor 2 likewise.
+ap::Schedule WorkingSchedule(const std::string& name)
+{
+    ap::Schedule s;
+    s.name = name;
+    s.start.fill(900);
+    s.end.fill(1700);
+    s.slot = 15;
+    s.breaks = "1200130015001515";
+    s.daysOff = "*      ";
+    return s;
+}
+
+long g_smith = 0;  // ":PMAS" record of SMITH, JOHN
+
+void Fixture(qxt::Installation& inst)
+{
+    inst.InstallDouble("QXMSLT");
+    inst.InstallDouble("QXTRAP");
+    inst.WriteFile("A:DOCTORS", Rec("\"DR. ALAN SMITH\",\"\",\"\",\"\"") + Rec("0") + Rec("0") + Rec("0") +
+                                    Rec("\"DR. JANE ROE\",\"\",\"\",\"\"") + Rec("0") + Rec("0") + Rec("0") +
+                                    Rec("\"DR. NEW\",\"\",\"\",\"\""));
+    inst.WriteFile("A:NOTES", Rec("\"010126\",0", 250) + Rec("3,1", 250));
+    inst.WriteFile("A:APTLOCK", Rec("\"0\"", 10));
+    qxt::PatientData data(inst, SharedBlock());
+    g_smith = data.Add({.name = "SMITH, JOHN"});
+    qx::Block() = SharedBlock();
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        b.WriteSchedule(1, WorkingSchedule("DR. ALAN SMITH"));
+        b.WriteSchedule(2, WorkingSchedule("DR. JANE ROE"));
+    }));
+}
+
+::testing::AssertionResult Answer(qxt::Process& p, const std::string& text)
+{
+    p.Enter(text);
+    return p.WaitForInput();
+}
+
+struct Booked {
+    int record;
+    ap::Appointment a;
+};
+
+class QxasTest : public ::testing::Test {
+protected:
+    void SetUp() override { Fixture(inst); }
+
+    qxt::Process Start(const std::string& program = "QXAS")
+    {
+        qxt::RunOptions o;
+        o.block = block;
+        return inst.Start(program, o);
+    }
+
+    // The doctor's chain walked forward, checked backward against it.
+    std::vector<Booked> Chain(int doctor)
+    {
+        std::vector<Booked> out;
+        qx::Block() = block;
+        EXPECT_TRUE(inst.WithLayer([&] {
+            ap::Book b;
+            int prev = 0;
+            for (int k = b.ReadSchedule(doctor).head; k != 0 && out.size() < 1000;) {
+                const ap::Appointment a = b.Read(k);
+                EXPECT_EQ(a.prev, prev) << "record " << k;
+                EXPECT_EQ(a.doctor, doctor);
+                out.push_back({k, a});
+                prev = k;
+                k = a.next;
+            }
+        }));
+        return out;
+    }
+
+    ap::Header Header()
+    {
+        ap::Header h;
+        qx::Block() = block;
+        EXPECT_TRUE(inst.WithLayer([&] { h = ap::Book().ReadHeader(); }));
+        return h;
+    }
+
+    // Books through the menu; the program is at the menu before and after.
+    void Book(qxt::Process& p, const std::string& date, const std::string& time, const std::string& purpose,
+              bool doubleBook = false)
+    {
+        ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+        ASSERT_TRUE(Answer(p, "EN"));
+        ASSERT_TRUE(Answer(p, "1"));  // doctor
+        ASSERT_TRUE(Answer(p, std::to_string(g_smith - 1)));
+        ASSERT_TRUE(p.screen().Contains("Enter appointment date (mmddyy): ")) << p.Report();
+        ASSERT_TRUE(Answer(p, date));
+        ASSERT_TRUE(Answer(p, time));
+        if (doubleBook) {
+            ASSERT_TRUE(p.screen().Contains("Do you wish to double book this time slot? ")) << p.Report();
+            ASSERT_TRUE(Answer(p, "Y"));
+        }
+        ASSERT_TRUE(p.screen().Contains("Enter purpose of appointment: ")) << p.Report();
+        ASSERT_TRUE(Answer(p, purpose));
+        ASSERT_TRUE(p.screen().Contains("Enter number to be changed: ")) << p.Report();
+        ASSERT_TRUE(Answer(p, ""));
+        ASSERT_TRUE(p.screen().Contains("Should a permanent record be made? ")) << p.Report();
+        ASSERT_TRUE(Answer(p, "Y"));
+        ASSERT_TRUE(p.screen().Contains("Please Enter Your Choice:")) << p.Report();
+    }
+
+    void Leave(qxt::Process& p)
+    {
+        ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+        p.Enter();
+        ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+        ASSERT_TRUE(inst.Recorded("QXMSLT")) << p.Report();
+        EXPECT_FALSE(inst.Recorded("QXTRAP")) << p.Report();
+        EXPECT_EQ(*inst.ReadFile("A:APTLOCK"), Rec("\"0\"", 10));
+    }
+
+    qxt::Installation inst{std::vector<std::string>{"QXAS", "QXASX"}};
+    qx::ChainCommon block = SharedBlock();
+};
+
+TEST_F(QxasTest, SetsUpADoctorsSchedule)
+{
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+    ASSERT_TRUE(Answer(p, "IN"));
+    ASSERT_TRUE(Answer(p, "3"));
+    ASSERT_TRUE(p.screen().Contains("DR. NEW"));
+    ASSERT_TRUE(Answer(p, "Y"));
+    ASSERT_TRUE(p.screen().Contains("2) APPOINTMENT LENGTH:     15  min ")) << p.Report();
+    for (const char* a : {"2", "20", "3", "1230", "1330", "5", "Y", "6", "N", "0800", "1600", "7", "N", "0900",
+                          "0830"})
+        ASSERT_TRUE(Answer(p, a)) << a;
+    ASSERT_TRUE(p.screen().Contains("2) APPOINTMENT LENGTH:     20  min ")) << p.Report();
+    ASSERT_TRUE(p.screen().Contains("5) SUN  00:00 - 00:00 *"));
+    ASSERT_TRUE(p.screen().Contains("7) TUE  00:00 - 00:00")) << "an end before the start is refused";
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, "Y"));
+    Leave(p);
+    const std::string sched = *inst.ReadFile("E:APTDOC");
+    ASSERT_EQ(sched.size(), 3u * 160u);
+    EXPECT_EQ(sched.substr(320), Rec("\"DR. NEW\",0,0,800,1600,0,0,0,0,0,0,0,0,0,0,20,\"1230133000000000\",\"*      \",0",
+                                     160));
+}
+
+// The hour checks of a Monday: each time typed, and what the screen says.
+TEST_F(QxasTest, ChecksTheHoursOfTheDay)
+{
+    struct Case {
+        std::string time;
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"1200", "First break is from 12:00  to 13:00. "},
+        {"1259", "First break is from 12:00  to 13:00. "},
+        {"1300", ""},
+        {"3:00", "Second break is from 15:00  to 15:15. "},  // an hour below 7 is PM
+        {"3:15PM", ""},
+        {"845", "Appointments are from 09:00  to 17:00. "},
+        {"1701", "Appointments are from 09:00  to 17:00. "},
+        {"1700", ""},
+        {"9", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        qxt::Process p = Start();
+        ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+        for (const std::string& a : std::vector<std::string>{"EN", "1", std::to_string(g_smith - 1), "010526"}) ASSERT_TRUE(Answer(p, a));
+        ASSERT_TRUE(Answer(p, c.time));
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(p.screen().Contains("Enter purpose of appointment: ")) << p.Report();
+        } else {
+            EXPECT_NE(p.Output().find(c.refusal), std::string::npos) << p.Report();
+            EXPECT_TRUE(p.screen().Contains("Enter appointment time: ")) << p.Report();
+        }
+    }
+    // A day off, then OVERRIDE: no hour check, but the double booking is asked.
+    {
+        ASSERT_TRUE(inst.WithLayer([] {
+            ap::Book b;
+            ap::Appointment a{"010526", 700, "EARLY", "SMITH, JOHN", "1", 0, 0, 1};
+            ap::Fault f;
+            int other = 0;
+            ASSERT_EQ(b.Insert(a, f, other), 2);
+        }));
+        qxt::Process p = Start();
+        ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+        for (const std::string& a : std::vector<std::string>{"EN", "1", std::to_string(g_smith - 1), "010426"}) ASSERT_TRUE(Answer(p, a));
+        EXPECT_NE(p.Output().find("Sunday is a day off.  "), std::string::npos) << p.Report();
+        ASSERT_TRUE(Answer(p, "010526"));
+        ASSERT_TRUE(Answer(p, "OVERRIDE"));
+        ASSERT_TRUE(Answer(p, "0700"));
+        EXPECT_TRUE(p.screen().Contains("Do you wish to double book this time slot? ")) << p.Report();
+    }
+}
+
+// Ten bookings in random order over the change of century, then one before
+// all: the chain is in key order both ways, the earliest its head.
+TEST_F(QxasTest, ChainsInDateAndTimeOrderAcrossTheCentury)
+{
+    std::vector<std::pair<std::string, std::string>> slots;
+    for (const char* d : {"123199", "010500"})
+        for (const char* t : {"0900", "0915", "1000", "1300", "1645"}) slots.push_back({d, t});
+    std::mt19937 rng(7);
+    std::shuffle(slots.begin(), slots.end(), rng);
+    slots.push_back({"123099", "1600"});
+    qxt::Process p = Start();
+    for (const auto& [d, t] : slots) Book(p, d, t, "CHECK " + d + t);
+    Leave(p);
+    const auto chain = Chain(1);
+    ASSERT_EQ(chain.size(), slots.size());
+    EXPECT_EQ(chain.front().a.date, "123099");
+    EXPECT_EQ(chain.front().record, static_cast<int>(slots.size()) + 1) << "the last booked is the head";
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        EXPECT_LT(ap::ChainKey(chain[i - 1].a.date, chain[i - 1].a.time), ap::ChainKey(chain[i].a.date, chain[i].a.time));
+    EXPECT_EQ(chain.back().a.date, "010500");
+    EXPECT_EQ(chain.back().a.time, 1645);
+    EXPECT_EQ(chain.back().a.next, 0);
+    const ap::Header h = Header();
+    EXPECT_EQ(h.nextNew, static_cast<int>(slots.size()) + 2);
+    EXPECT_EQ(h.freeHead, 0);
+    EXPECT_EQ(std::string(chain[3].a.name), "SMITH, JOHN");
+    EXPECT_EQ(chain[3].a.number, std::to_string(g_smith - 1));
+}
+
+// A changed date moves the same record; a deleted one is the next booked.
+TEST_F(QxasTest, ChangeMovesTheRecordAndDeleteFreesIt)
+{
+    qxt::Process p = Start();
+    Book(p, "010526", "0900", "FIRST");
+    Book(p, "010626", "0900", "SECOND");
+    ASSERT_TRUE(Answer(p, "CH"));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(Answer(p, std::to_string(g_smith - 1)));
+    ASSERT_TRUE(p.screen().Contains("1)  SMITH, JOHN")) << p.Report();
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(Answer(p, "Y"));
+    ASSERT_TRUE(Answer(p, "1"));
+    ASSERT_TRUE(Answer(p, "010726"));
+    ASSERT_TRUE(Answer(p, "1000"));
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, "Y"));
+    auto chain = Chain(1);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0].record, 3);
+    EXPECT_EQ(chain[1].record, 2) << "the same record, moved";
+    EXPECT_EQ(chain[1].a.date, "010726");
+    EXPECT_EQ(chain[1].a.purpose, "FIRST");
+
+    ASSERT_TRUE(Answer(p, "CH"));
+    for (const std::string& a : std::vector<std::string>{"1", std::to_string(g_smith - 1), "2", "Y", "DEL", "Y"}) ASSERT_TRUE(Answer(p, a));
+    chain = Chain(1);
+    ASSERT_EQ(chain.size(), 1u);
+    EXPECT_EQ(chain[0].record, 3);
+    ap::Header h = Header();
+    EXPECT_EQ(h.freeHead, 2);
+    EXPECT_EQ(h.freeTail, 2);
+    EXPECT_EQ(inst.ReadFile("E:APTMNT")->substr(90, 90), Rec("\"*\",0,\"\",\"\",\"\",0,0,0", 90));
+
+    Book(p, "010826", "0900", "THIRD");
+    chain = Chain(1);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[1].record, 2) << "the free record reused";
+    h = Header();
+    EXPECT_EQ(h.freeHead, 0);
+    EXPECT_EQ(h.freeTail, 0);
+    EXPECT_EQ(h.nextNew, 4);
+    Leave(p);
+}
+
+// A link past the end: the recovery texts, the rebuild, chains whole.
+TEST_F(QxasTest, ABrokenChainIsRebuilt)
+{
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        for (int t : {900, 1000, 1100}) b.Insert({"010526", t, "P", "SMITH, JOHN", "1", 0, 0, 1}, f, other);
+        b.Insert({"010526", 900, "P", "SMITH, JOHN", "1", 0, 0, 2}, f, other);
+        ap::Appointment a = b.Read(3);
+        a.next = 999;
+        b.Write(3, a);
+    }));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+    for (const char* a : {"VU", "1"}) ASSERT_TRUE(Answer(p, a));
+    p.Enter("010526");
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:")) << p.Report();
+    EXPECT_NE(p.Output().find("ERROR  -  END OF FILE TRYING TO LOAD DAILY SCHEDULE "), std::string::npos);
+    EXPECT_NE(p.Output().find("Attempting to recover - "), std::string::npos);
+    EXPECT_NE(p.Output().find("RE-SCHEDULING  3 APPOINTMENTS FOR DOCTOR # 1 "), std::string::npos) << p.Report();
+    Leave(p);
+    const auto chain = Chain(1);
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[2].a.time, 1100);
+    EXPECT_EQ(Chain(2).size(), 1u);
+    EXPECT_FALSE(inst.ReadFile("E:APTREBLD"));
+}
+
+TEST_F(QxasTest, AFullBookWritesNothing)
+{
+    ASSERT_TRUE(inst.WithLayer([] { ap::Book().WriteHeader({static_cast<int>(ap::kLastRecord) + 1, 0, 0}); }));
+    const std::string before = *inst.ReadFile("E:APTMNT");
+    qxt::Process p = Start();
+    Book(p, "010526", "0900", "FULL");
+    EXPECT_NE(p.Output().find("The appointment book is full: nothing was recorded. "), std::string::npos);
+    Leave(p);
+    EXPECT_EQ(*inst.ReadFile("E:APTMNT"), before);
+}
+
+// The rebuild handed a range clears it for the listed doctors only.
+TEST_F(QxasTest, TheRebuildClearsTheHandedOverRange)
+{
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        for (int d : {1, 2})
+            for (const char* date : {"010426", "010526", "010626", "010726"})
+                b.Insert({date, 900, "P", "SMITH, JOHN", "1", 0, 0, d}, f, other);
+    }));
+    block.TransferCode = "010526010626";
+    block.TransferText3 = ",1,";
+    inst.InstallDouble("QXAS");
+    qxt::Process p = Start("QXASX");
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    const auto rec = inst.Recorded("QXAS");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->block.TransferCode, "");
+    EXPECT_EQ(rec->block.TransferText3, "");
+    const auto one = Chain(1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[0].a.date, "010426");
+    EXPECT_EQ(one[1].a.date, "010726");
+    EXPECT_EQ(Chain(2).size(), 4u);
+    const ap::Header h = Header();
+    EXPECT_EQ(h.nextNew, 10);
+    EXPECT_NE(h.freeHead, 0);
+    EXPECT_EQ(*inst.ReadFile("A:APTLOCK"), Rec("\"0\"", 10));
+}
+
+// A booking stopped at every write leaves every forward chain whole; the
+// rebuild then frees what the stop lost.
+TEST_F(QxasTest, ABookingStoppedAtEveryWriteLeavesTheChainWhole)
+{
+    qxt::FaultCase c;
+    c.program = "QXAS";
+    c.opts.block = block;
+    c.programs = std::vector<std::string>{"QXAS", "QXASX"};
+    c.fixture = [](qxt::Installation& i) {
+        Fixture(i);
+        ASSERT_TRUE(i.WithLayer([] {
+            ap::Book b;
+            ap::Fault f;
+            int other = 0;
+            for (int t : {900, 1100}) b.Insert({"010526", t, "P", "SMITH, JOHN", "1", 0, 0, 1}, f, other);
+            b.Insert({"010526", 1200, "P", "SMITH, JOHN", "1", 0, 0, 1}, f, other);
+            b.Delete(4, other);
+        }));
+    };
+    const std::string patient = std::to_string(g_smith - 1);
+    c.steps = {{"Please Enter Your Choice:", "EN"}, {"Enter doctor number: ", "1"},
+               {"Enter patient number, name or NP: ", patient}, {"Enter appointment date (mmddyy): ", "010526"},
+               {"Enter appointment time: ", "1000"}, {"Enter purpose of appointment: ", "KILL"},
+               {"Enter number to be changed: ", ""}, {"Should a permanent record be made? ", "Y"},
+               {"Please Enter Your Choice:", ""}};
+    qx::ChainCommon b = block;
+    qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        qx::Block() = b;
+        ASSERT_TRUE(run.inst->WithLayer([] {
+            ap::Book book;
+            std::vector<int> times;
+            for (int k = book.ReadSchedule(1).head, n = 0; k != 0 && n < 10; k = book.Read(k).next, ++n)
+                times.push_back(book.Read(k).time);
+            EXPECT_TRUE(times == std::vector<int>({900, 1100}) || times == std::vector<int>({900, 1000, 1100}))
+                << times.size();
+            ap::Rebuild({});
+            std::vector<int> after;
+            for (int k = book.ReadSchedule(1).head, n = 0; k != 0 && n < 10; k = book.Read(k).next, ++n)
+                after.push_back(book.Read(k).time);
+            EXPECT_EQ(after, times);
+        }));
+    });
+}
+
+}  // namespace
