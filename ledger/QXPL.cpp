@@ -18,7 +18,7 @@
 #include "ledger/patientledger.h"
 #include "patients/files.h"
 #include "patients/lookup.h"
-#include "charges/savedlists.h"
+#include "patients/searchlists.h"
 #include "shell/selection.h"
 
 namespace {
@@ -151,11 +151,11 @@ void PrintRange()
 void PrintList()
 {
     Title();
-    const std::optional<std::vector<long>> list = qx::savedlists::ChooseList();
+    const std::optional<pt::ChosenList> list = pt::ChooseSearchList();
     if (!list) return;
     const auto f = AskOptions();
     if (!f) return;
-    PrintRun(*list, *f);
+    PrintRun(list->records, *f);
 }
 
 // A name or number typed at the menu: a last "V", "P" or "C" after a digit

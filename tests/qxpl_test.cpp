@@ -211,8 +211,9 @@ TEST(PatientLedger, AllLedgersPassOverDeletedPatientsAndAListTakesOnlyANameShown
     ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", "LS"},
                                 {"Enter NAME of list file:", "SECRET"}}));
     ASSERT_TRUE(p.WaitForInput()) << p.Report();
-    EXPECT_NE(p.Output().find("Sorry, the file SECRET does not exist."), std::string::npos) << p.Report();
+    EXPECT_NE(p.Output().find("** NO FILE **"), std::string::npos) << p.Report();
     ASSERT_TRUE(qxt::Follow(p, {{"Enter NAME of list file:", "BILLING"},
+                                {"Is this correct?", "Y"},
                                 {"Enter FIRST date of charges", ""},
                                 {"Do you wish to include payments? Y", ""},
                                 {"P r e s s", ""}}));
