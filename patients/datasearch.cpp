@@ -71,8 +71,8 @@ bool PassesLedger(const PatientRecord& r, const Criterion& c, long rec, FilterCo
 {
     if (!ctx.procedures.loaded) ctx.procedures = LoadProcedureTable(loc);
     const ProcedureTable& t = ctx.procedures;
-    const LedgerFiles files(loc);
-    const ChainWalk walk = WalkChain(files, ctx.header, r, rec, loc);
+    if (!ctx.ledger) ctx.ledger = std::make_shared<const LedgerFiles>(loc);
+    const ChainWalk walk = WalkChain(*ctx.ledger, ctx.header, r, rec, loc);
     const bool isTs = c.rec.kind == 9 && c.rec.text2 == "TYPE OF SERVICE";
     for (const LedgerItem& item : walk.items) {
         std::string date, code, doctor;

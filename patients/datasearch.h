@@ -7,6 +7,7 @@
 // "iissrr": kind, a number, two texts, from- and to-date as sortable reals).
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -87,6 +88,8 @@ bool ParseAgeRange(std::string_view typed, int& from, int& to);
 // is above the second.
 bool ParseBirthRange(std::string_view typed, std::string& from, std::string& to);
 
+class LedgerFiles;
+
 // Filters `list` by one criterion; `progress` is told each patient record
 // examined. Deleted and missing patients never pass.
 struct FilterContext {
@@ -96,6 +99,7 @@ struct FilterContext {
     std::function<void(long)> progress;
     long deletedSeen = 0;  // deleted records met
     ProcedureTable procedures;
+    std::shared_ptr<const LedgerFiles> ledger;  // opened at the first ledger criterion
 };
 std::vector<long> FilterList(const std::vector<long>& list, const Criterion& c, FilterContext& ctx,
                              Loc loc = Loc::current());
