@@ -115,6 +115,9 @@ long AddPermanently(ChargeLine& l)
                 pc::WriteCode(f, rec, entries[i]);
             } else {
                 ScopedRecordFile other(pc::FeeListFile(*lists[i]), pc::kRecordLength);
+                // A list shorter than the standard one gets deleted records up to
+                // the new one, so that it has no hole a reader cannot read.
+                for (long k = RecordCount(other.no()) + 1; k < rec; ++k) pc::WriteDeleted(other.no(), k);
                 pc::WriteCode(other.no(), rec, entries[i]);
                 other.Close();
             }

@@ -405,8 +405,8 @@ std::vector<qxt::Step> NewCodeUpToChoice()
 TEST(ChargeEntryStage2, APermanentCodeTakesOneRecordNumberInEveryList)
 {
     Fixture f("2", ' ');
-    f.inst.WriteFile("A:RVSM", Rec("\"99213\",\"OFFICE VISIT\",40,\"1\"", 60) + Rec("\"99213A\",\"OFFICE VISIT\",40,\"1\"", 60) +
-                                   Rec("\"99214\",\"LONG VISIT\",60,\"1\"", 60));
+    // A fee list one record shorter than the standard one.
+    f.inst.WriteFile("A:RVSM", Rec("\"99213\",\"OFFICE VISIT\",40,\"1\"", 60) + Rec("\"99213A\",\"OFFICE VISIT\",40,\"1\"", 60));
     EXPECT_TRUE(f.inst.WithLayer([] { qx::RebuildIndexFiles(*qx::FindCodeList("PC"), "A:RVS", "A:RVSINDX"); }));
     qxt::Process p = f.Start();
     std::vector<qxt::Step> steps = NewCodeUpToChoice();
@@ -421,7 +421,8 @@ TEST(ChargeEntryStage2, APermanentCodeTakesOneRecordNumberInEveryList)
     ASSERT_TRUE(qxt::Follow(p, steps)) << p.Report();
     EXPECT_NE(p.Output().find("THE INDEX NUMBER FOR THIS CODE IS: 4"), std::string::npos);
     EXPECT_EQ(f.inst.ReadFile("A:RVS")->substr(180), Rec("\"99215\",\"EXTENDED VISIT\",120,\"1\"", 60));
-    EXPECT_EQ(f.inst.ReadFile("A:RVSM")->substr(180), Rec("\"99215\",\"EXTENDED VISIT\",100,\"1\"", 60));
+    EXPECT_EQ(f.inst.ReadFile("A:RVSM")->substr(120), Rec("\"*\",\"*\",0,\"\"", 60) +
+                                                      Rec("\"99215\",\"EXTENDED VISIT\",100,\"1\"", 60));
     EXPECT_EQ(f.inst.ReadFile("A:RVSLOCK"), Rec("\"0\"", 10));
     bool agrees = false;
     EXPECT_TRUE(f.inst.WithLayer([&] { agrees = qx::IndexAgreesWithList(*qx::FindCodeList("PC"), "A:RVS", "A:RVSINDX"); }));
