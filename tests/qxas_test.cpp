@@ -412,4 +412,68 @@ TEST_F(QxasTest, ABookingStoppedAtEveryWriteLeavesTheChainWhole)
     });
 }
 
+// A rebuild stopped at any write leaves its marker; the rebuild the marker
+// asks for gives the chains of the uninterrupted run.
+TEST_F(QxasTest, ARebuildStoppedAtEveryWriteIsFinishedByTheNext)
+{
+    qxt::FaultCase c;
+    c.program = "QXASX";
+    c.opts.block = block;
+    c.opts.block->TransferCode = "010526010526";
+    c.opts.block->TransferText3 = ",2,";
+    c.programs = std::vector<std::string>{"QXASX"};
+    c.fixture = [](qxt::Installation& i) {
+        Fixture(i);
+        i.InstallDouble("QXAS");
+        ASSERT_TRUE(i.WithLayer([] {
+            ap::Book b;
+            ap::Fault f;
+            int other = 0;
+            for (int d : {2, 1})
+                for (const char* date : {"010626", "010526"})
+                    for (int t : {1000, 900}) b.Insert({date, t, "P", "SMITH, JOHN", "1", 0, 0, d}, f, other);
+            b.Delete(3, other);
+            ap::Appointment a = b.Read(4);
+            a.next = 999;  // broken
+            b.Write(4, a);
+        }));
+    };
+    qx::ChainCommon b = block;
+    auto chains = [&](const qxt::Installation& i) {
+        std::vector<std::vector<int>> out;
+        qx::Block() = b;
+        EXPECT_TRUE(i.WithLayer([&] {
+            ap::Book book;
+            for (int d : {1, 2}) {
+                std::vector<int> recs;
+                for (int k = book.ReadSchedule(d).head, n = 0; k != 0 && n < 20; k = book.Read(k).next, ++n)
+                    recs.push_back(k);
+                out.push_back(recs);
+            }
+        }));
+        return out;
+    };
+    qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        qx::Block() = b;
+        // Stopped before its marker the rebuild changed nothing: the broken
+        // link is still there for the next load to find.
+        const bool marker = run.inst->ReadFile("E:APTREBLD").has_value();
+        const bool untouched = *run.inst->ReadFile("E:APTMNT") == run.before->at("E/APTMNT");
+        ASSERT_TRUE(marker || untouched || *run.inst->ReadFile("E:APTMNT") == run.reference->at("E/APTMNT"));
+        if (marker || untouched) {
+            ASSERT_TRUE(run.inst->WithLayer([] { ap::Rebuild({"010526", "010526", ",2,"}); }));
+        }
+        qxt::Installation& i = const_cast<qxt::Installation&>(*run.inst);
+        const auto got = chains(i);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].size(), 4u);
+        EXPECT_EQ(got[1].size(), 1u) << "one deleted, two cleared";
+        qx::Block() = b;
+        ASSERT_TRUE(run.inst->WithLayer([&] {
+            ap::Book book;
+            for (std::size_t n = 0; n < got[1].size(); ++n) EXPECT_EQ(book.Read(got[1][n]).date, "010626");
+        }));
+    });
+}
+
 }  // namespace
