@@ -1,13 +1,6 @@
 // The daily batch: record layouts, the one append and posting's reads.
 #include "charges/batch.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "common/drives.h"
 #include "common/chain.h"
 #include "common/files.h"
@@ -19,11 +12,6 @@ namespace qx::charges {
 
 namespace {
 
-// The OS lock on a batch file for one append or rewrite of record 1. A
-// missing batch is made here, empty, so there is a file to lock; the first
-// append then gives it record 1.
-
-
 BatchHeader ReadHeaderOf(int no, Loc loc)
 {
     BatchHeader h;
@@ -33,23 +21,6 @@ BatchHeader ReadHeaderOf(int no, Loc loc)
 }
 
 }  // namespace
-
-BatchFileLock::BatchFileLock(const std::string& name, bool create, Loc loc)
-{
-    const std::string path = HostPath(name);
-    if (path.empty()) Raise(create ? Err::ME : Err::OE, 0, loc);
-    fd_ = OpenRegularFile(path, O_RDWR);
-    if (fd_ < 0 && errno == ENOENT && create) fd_ = CreateRegularFile(path, O_RDWR, false);
-    if (fd_ < 0) Raise(create ? Err::ME : Err::OE, 0, loc);
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            Raise(Err::DW, 0, loc);
-        }
-    }
-}
-
-BatchFileLock::~BatchFileLock() { ::close(fd_); }
 
 std::string BatchName(std::string_view station)
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/locks.h"
 #include "common/schema.h"
 
 namespace qx::charges {
@@ -32,16 +33,7 @@ std::string BatchName(std::string_view station);
 // The OS lock every append to a batch takes (the batch is made empty when
 // missing and `create`), held for the object's life: a writer that gathers
 // a batch append with other changes holds it through their commit.
-class BatchFileLock {
-public:
-    BatchFileLock(const std::string& name, bool create = true, Loc loc = Loc::current());
-    ~BatchFileLock();
-    BatchFileLock(const BatchFileLock&) = delete;
-    BatchFileLock& operator=(const BatchFileLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
+using BatchFileLock = FileOsLock;
 
 // Record 1.
 struct BatchHeader {

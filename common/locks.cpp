@@ -30,37 +30,6 @@ constexpr int kLastScreenRow = 24;
 
 std::string LockFileName(std::string_view lockName) { return OnDrive(Drive::SystemFiles, lockName); }
 
-// The OS lock on a lock file for one test-and-set or release, taken while
-// the file is open under `fileNo`. It is taken on a descriptor of its own
-// (flock belongs to that open file), so closing the record file does not
-// disturb it. Without it two stations could both take the lock, so a lock
-// that cannot be had is an error on `fileNo`, never a silent go-ahead.
-class OsLock {
-public:
-    OsLock(const std::string& designator, int fileNo, const Loc& loc)
-    {
-        std::string path = HostPath(designator);
-        if (!path.empty()) fd_ = OpenRegularFile(path, O_RDWR);
-        if (fd_ < 0) Raise(Err::OE, fileNo, loc);
-        int rc;
-        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (rc != 0) {
-            ::close(fd_);
-            Raise(Err::DW, fileNo, loc);
-        }
-    }
-    ~OsLock()
-    {
-        if (fd_ >= 0) ::close(fd_);  // releases the flock
-    }
-    OsLock(const OsLock&) = delete;
-    OsLock& operator=(const OsLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
-
 // A pause between two reads of a held lock: the program's pause, but never
 // shorter than the floor.
 void RetryPause(double rounds)
@@ -97,7 +66,7 @@ std::string TestAndSet(const std::string& file, const std::string& station, bool
     FileCloser guard(f);
     std::string holder;
     {
-        OsLock os(file, f, loc);
+        FileOsLock os(file, false, loc, f);
         holder = schema::ReadSchema<LockRecord>(f, 1, loc).holder;
         taken = holder == "0" || holder == station;
         if (taken) schema::WriteSchema(f, 1, LockRecord{station}, loc);
@@ -146,6 +115,23 @@ std::map<int, std::string>& g_held = *new std::map<int, std::string>;
 int g_lastEntry = 0;
 
 }  // namespace
+
+FileOsLock::FileOsLock(const std::string& designator, bool create, Loc loc, int fileNo)
+{
+    const std::string path = HostPath(designator);
+    if (!path.empty()) fd_ = OpenRegularFile(path, O_RDWR);
+    if (fd_ < 0 && !path.empty() && errno == ENOENT && create) fd_ = CreateRegularFile(path, O_RDWR, false);
+    if (fd_ < 0) Raise(create ? Err::ME : Err::OE, fileNo, loc);
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        ::close(fd_);
+        Raise(Err::DW, fileNo, loc);
+    }
+}
+
+FileOsLock::~FileOsLock() { ::close(fd_); }  // releases the flock
 
 bool SingleUserInstallation() { return Block().SingleUser == 1; }
 
@@ -308,7 +294,7 @@ void ReleaseLock(std::string_view lockName, Loc loc)
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
     FileCloser guard(f);
     {
-        OsLock os(file, f, loc);
+        FileOsLock os(file, false, loc, f);
         schema::WriteSchema(f, 1, LockRecord{"0"}, loc);
     }
     CloseFile(f, loc);
@@ -359,7 +345,7 @@ bool WriteTerminalRecord(int station, int value, bool onlyIfFree, const Loc& loc
     // file stays readable record by record and as a stream of integers. The
     // OS lock keeps two stations extending the file at once from writing 0
     // over each other's mark.
-    OsLock os(file, f, loc);
+    FileOsLock os(file, false, loc, f);
     if (onlyIfFree && station <= RecordCount(f, loc)) {
         int held = 0;
         if (!TrapFile(f, [&] { held = schema::ReadSchema<TerminalRecord>(f, station, loc).mark; })) held = 0;
@@ -387,7 +373,7 @@ long ClaimOtherTerminals(bool mark, Loc loc)
     const int f = FreeFileNumber(loc);
     OpenRecordFile(file, kLockRecordLength, f, 1, 0, loc);
     FileCloser guard(f);
-    OsLock os(file, f, loc);
+    FileOsLock os(file, false, loc, f);
     const long last = std::min<long>(RecordCount(f, loc), kMaxTerminalRecords);
     for (long k = 2; k <= last; ++k) {
         int held = 0;

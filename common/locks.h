@@ -165,4 +165,22 @@ bool ClaimTerminal(int station, Loc loc = Loc::current());
 inline constexpr long kMaxTerminalRecords = 1000;
 long ClaimOtherTerminals(bool mark, Loc loc = Loc::current());
 
+// An exclusive OS lock (flock) on the file `designator` names, held for the
+// object's life, for a read-test-write that no other process may come
+// between. It is taken on a descriptor of its own (flock belongs to that open
+// file), so closing a record file of the same name does not disturb it. A
+// missing file is an "OE" error on `fileNo`, or with `create` is made empty
+// ("ME" when it cannot be); a lock that cannot be had is a "DW" error, never
+// a silent go-ahead.
+class FileOsLock {
+public:
+    FileOsLock(const std::string& designator, bool create, Loc loc = Loc::current(), int fileNo = 0);
+    ~FileOsLock();
+    FileOsLock(const FileOsLock&) = delete;
+    FileOsLock& operator=(const FileOsLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace qx
