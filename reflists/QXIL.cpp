@@ -409,35 +409,22 @@ void Program::Run()
     }
     OpenList();
 
-    for (;;) {
-        ShowTitle();
-        const int col = 22;
-        PositionCursorAt(5, col);
-        Print("VU)  View Insurance Companies");
-        PositionCursorAt(7, col);
-        Print("PR)  Print-out Insurance Companies");
-        PositionCursorAt(9, col);
-        Print("AD)  Add Insurance Company");
-        PositionCursorAt(11, col);
-        Print("CH)  Change Insurance Company");
-        PositionCursorAt(13, col);
-        Print("DE)  Delete Insurance Company");
-        PositionCursorAt(16, 20);
-        const std::string choice = Normalised(EnterFieldWithHelp("    Please enter your choice:", 2));
-        if (choice.empty()) Exit();
-        if (choice == "VU") {
-            int pageStart = 0;
-            Listing(Purpose::kView, pageStart);
-        } else if (choice == "PR") {
-            PrintList();
-        } else if (choice == "AD") {
-            Add();
-        } else if (choice == "CH") {
-            ChangeOrDelete(Purpose::kChange);
-        } else if (choice == "DE") {
-            ChangeOrDelete(Purpose::kDelete);
-        }
-    }
+    MaintenanceMenu menu;
+    menu.Column = 22;
+    menu.Plural = "Insurance Companies";
+    menu.Singular = "Insurance Company";
+    menu.Title = [this] { ShowTitle(); };
+    menu.Ask = [](std::string_view prompt, int width) { return EnterFieldWithHelp(prompt, width); };
+    menu.View = [this] {
+        int pageStart = 0;
+        Listing(Purpose::kView, pageStart);
+    };
+    menu.PrintOut = [this] { PrintList(); };
+    menu.Add = [this] { Add(); };
+    menu.Change = [this] { ChangeOrDelete(Purpose::kChange); };
+    menu.Delete = [this] { ChangeOrDelete(Purpose::kDelete); };
+    menu.Leave = [this] { Exit(); };
+    RunMaintenanceMenu(menu);
 }
 
 }  // namespace

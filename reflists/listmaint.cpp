@@ -337,35 +337,22 @@ void Program::Run()
     if (!TrapFile(file_, [&] { OpenRecordFile(data, list_.DataRecordLength, file_); }))
         CreateRecordFile(data, list_.DataRecordLength, file_);
 
-    for (;;) {
-        ShowTitle();
-        const int col = 25;
-        PositionCursorAt(5, col);
-        Print("VU)  View " + std::string(row_.Plural));
-        PositionCursorAt(7, col);
-        Print("PR)  Print-out " + std::string(row_.Plural));
-        PositionCursorAt(9, col);
-        Print("AD)  Add " + std::string(row_.Singular));
-        PositionCursorAt(11, col);
-        Print("CH)  Change " + std::string(row_.Singular));
-        PositionCursorAt(13, col);
-        Print("DE)  Delete " + std::string(row_.Singular));
-        PositionCursorAt(16, 20);
-        const std::string choice = Normalised(Answer("    Please enter your choice:", 2));
-        if (choice.empty()) Exit();
-        if (choice == "VU") {
-            int pageStart = 0;
-            Listing(Purpose::kView, pageStart);
-        } else if (choice == "PR") {
-            PrintList();
-        } else if (choice == "AD") {
-            Add();
-        } else if (choice == "CH") {
-            ChangeOrDelete(Purpose::kChange);
-        } else if (choice == "DE") {
-            ChangeOrDelete(Purpose::kDelete);
-        }
-    }
+    MaintenanceMenu menu;
+    menu.Column = 25;
+    menu.Plural = std::string(row_.Plural);
+    menu.Singular = std::string(row_.Singular);
+    menu.Title = [this] { ShowTitle(); };
+    menu.Ask = [](std::string_view prompt, int width) { return Answer(prompt, width); };
+    menu.View = [this] {
+        int pageStart = 0;
+        Listing(Purpose::kView, pageStart);
+    };
+    menu.PrintOut = [this] { PrintList(); };
+    menu.Add = [this] { Add(); };
+    menu.Change = [this] { ChangeOrDelete(Purpose::kChange); };
+    menu.Delete = [this] { ChangeOrDelete(Purpose::kDelete); };
+    menu.Leave = [this] { Exit(); };
+    RunMaintenanceMenu(menu);
 }
 
 }  // namespace

@@ -69,4 +69,35 @@ int ShowListing(IndexFile& index, const ListingPage& how, int& pageStart)
     }
 }
 
+void RunMaintenanceMenu(const MaintenanceMenu& menu)
+{
+    for (;;) {
+        menu.Title();
+        PositionCursorAt(5, menu.Column);
+        Print("VU)  View " + menu.Plural);
+        PositionCursorAt(7, menu.Column);
+        Print("PR)  Print-out " + menu.Plural);
+        PositionCursorAt(9, menu.Column);
+        Print("AD)  Add " + menu.Singular);
+        PositionCursorAt(11, menu.Column);
+        Print("CH)  Change " + menu.Singular);
+        PositionCursorAt(13, menu.Column);
+        Print("DE)  Delete " + menu.Singular);
+        PositionCursorAt(16, 20);
+        const std::string choice = Normalised(menu.Ask("    Please enter your choice:", 2));
+        if (choice.empty()) menu.Leave();
+        if (choice == "VU") {
+            menu.View();
+        } else if (choice == "PR") {
+            menu.PrintOut();
+        } else if (choice == "AD") {
+            menu.Add();
+        } else if (choice == "CH") {
+            menu.Change();
+        } else if (choice == "DE") {
+            menu.Delete();
+        }
+    }
+}
+
 }  // namespace qx

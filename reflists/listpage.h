@@ -12,6 +12,7 @@
 // list is asked again.
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "reflists/codeindex.h"
@@ -36,5 +37,22 @@ struct ListingPage {
 // number, or 0 when the user leaves; `pageStart` holds the first entry of
 // the page last shown, so that the same page can be shown again.
 int ShowListing(IndexFile& index, const ListingPage& how, int& pageStart);
+
+// The menu of a list-maintenance program: View, Print-out, Add, Change and
+// Delete a `Singular` of the `Plural`, the choices from row 5 on at `Column`,
+// asked again after each task. An empty answer calls `Leave`, which does not
+// return.
+struct MaintenanceMenu {
+    int Column = 25;
+    std::string Plural;              // "Insurance Companies"
+    std::string Singular;            // "Insurance Company"
+    std::function<void()> Title;     // clears the screen and shows the title
+    // The answer to the choice prompt, as the program asks its fields.
+    std::function<std::string(std::string_view prompt, int width)> Ask;
+    std::function<void()> View, PrintOut, Add, Change, Delete;
+    std::function<void()> Leave;
+};
+
+[[noreturn]] void RunMaintenanceMenu(const MaintenanceMenu& menu);
 
 }  // namespace qx
