@@ -23,6 +23,7 @@
 #include "patients/master.h"
 #include "patients/newdisk.h"
 #include "common/schema.h"
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -38,13 +39,9 @@ std::string Digits6(long v)
 }
 
 // The installation, made once; each run starts from a copy of its files.
-struct Installation {
-    Installation()
+struct Installation : qxbench::ScratchDir {
+    Installation() : ScratchDir("qxbillbench", {"A", "C", "D", "E", "F"})
     {
-        char tmpl[] = "/tmp/qxbillbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        fs::current_path(path);
-        for (const char* d : {"A", "C", "D", "E", "F"}) fs::create_directory(d);
         Blocks();
         pt::MakePatientDataDisk(1, true);
         pt::PatientMaster m;
@@ -73,8 +70,6 @@ struct Installation {
         dates.Close();
         for (const char* d : {"C", "D"}) fs::copy(d, std::string(d) + "0", fs::copy_options::recursive);
     }
-    ~Installation() { fs::remove_all(path); }
-
     static void Blocks()
     {
         qx::ChainCommon& b = qx::Block();
@@ -107,20 +102,12 @@ struct Installation {
         }
         qx::CloseFile(no);
     }
-
-    std::string path;
 };
 
 Installation& Scratch()
 {
     static Installation inst;
     return inst;
-}
-
-void PerItem(benchmark::State& st, const char* name, long n)
-{
-    st.counters[name] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Post(benchmark::State& st)
@@ -133,7 +120,7 @@ void Post(benchmark::State& st)
         st.ResumeTiming();
         qx::billing::PostPrintedClaims();
     }
-    PerItem(st, "per_line", lines);
+    qxbench::PerItem(st, "per_line", lines);
 }
 BENCHMARK(Post)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -186,7 +173,7 @@ void BareRecords(benchmark::State& st)
             qx::WriteRecord(dates.no(), rec - 1, "siii", {claim, i1, i2, i3});
         }
     }
-    PerItem(st, "per_line", lines);
+    qxbench::PerItem(st, "per_line", lines);
 }
 BENCHMARK(BareRecords)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -210,41 +197,29 @@ void Merge(benchmark::State& st)
         st.ResumeTiming();
         benchmark::DoNotOptimize(qx::billing::MergeClaimQueue("M"));
     }
-    PerItem(st, "per_number", n);
+    qxbench::PerItem(st, "per_number", n);
 }
 BENCHMARK(Merge)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 // Prints the ratios after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qxbench::TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto per = [&](const std::string& name, double n) { return times_.count(name) ? times_[name] / n : 0.0; };
-        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("posting, time per claim at 40000 / at 10000: %.2f (goal < 1.5)\n",
-                    ratio(per("Post/40000/iterations:2", 40000), per("Post/10000/iterations:2", 10000)));
+                    Quotient(Per("Post/40000/iterations:2", 40000), Per("Post/10000/iterations:2", 10000)));
         std::printf("posting / bare record reads and writes at 20000: %.2f (goal <= 3)\n",
-                    ratio(per("Post/20000/iterations:2", 1), per("BareRecords/20000/iterations:2", 1)));
+                    Quotient(Per("Post/20000/iterations:2", 1), Per("BareRecords/20000/iterations:2", 1)));
         std::printf("merge, time per number at 20000 / at 5000: %.2f (linear: about 1)\n",
-                    ratio(per("Merge/20000/iterations:3", 20000), per("Merge/5000/iterations:3", 5000)));
+                    Quotient(Per("Merge/20000/iterations:3", 20000), Per("Merge/5000/iterations:3", 5000)));
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    qxbench::RunWith(argc, argv, reporter);
 }

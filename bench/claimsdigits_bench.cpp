@@ -18,6 +18,7 @@
 #include "patients/insured.h"
 #include "patients/master.h"
 #include "reflists/approvals.h"
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -81,11 +82,7 @@ Master& Of(long patients)
     return *m;
 }
 
-void PerPatient(benchmark::State& st, long patients)
-{
-    st.counters["per_patient"] = benchmark::Counter(
-        static_cast<double>(patients), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void PerPatient(benchmark::State& st, long patients) { qxbench::PerItem(st, "per_patient", patients); }
 
 // The yardstick: every patient record and every policy record read once.
 void ReadRecords(benchmark::State& st)

@@ -3,7 +3,6 @@
 // entry into the resulting index. "per_record" is the rebuild's time per data
 // record.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -12,18 +11,15 @@
 #include "common/chain.h"
 #include "common/recfile.h"
 #include "reflists/codeindex.h"
+#include "bench/benchutil.h"
 
 namespace {
 
 constexpr int kRecords = 20000;
 
-struct Dir {
-    Dir()
+struct Dir : qxbench::ScratchDir {
+    Dir() : ScratchDir("qxidxbench", {"A"})
     {
-        char tmpl[] = "/tmp/qxidxbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        std::filesystem::current_path(path);
-        std::filesystem::create_directory("A");
         qx::Block().SystemFileDrive = "A";
         std::mt19937 rng(7);
         qx::CreateRecordFile("A:ICD", 42, 1);
@@ -38,8 +34,6 @@ struct Dir {
         }
         qx::CloseFile(1);
     }
-    ~Dir() { std::filesystem::remove_all(path); }
-    std::string path;
 };
 
 Dir& Scratch()
@@ -55,8 +49,7 @@ void Rebuild(benchmark::State& st)
     int entries = 0;
     for (auto _ : st) entries = qx::RebuildIndexFiles(list, "A:ICD", "A:ICDINDX").Entries;
     st.counters["entries"] = entries;
-    st.counters["per_record"] = benchmark::Counter(
-        static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    qxbench::PerItem(st, "per_record", kRecords);
     st.SetItemsProcessed(st.iterations() * kRecords);
 }
 BENCHMARK(Rebuild)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,6 @@
 // read of the whole list through the record layer. "per_record" is the time
 // per record of the list.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -11,26 +10,21 @@
 #include "common/chain.h"
 #include "common/recfile.h"
 #include "reflists/codelist.h"
+#include "bench/benchutil.h"
 
 namespace {
 
 constexpr int kRecords = 32000;
 
-struct Dir {
-    Dir()
+struct Dir : qxbench::ScratchDir {
+    Dir() : ScratchDir("qxlistbench", {"A"})
     {
-        char tmpl[] = "/tmp/qxlistbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        std::filesystem::current_path(path);
-        std::filesystem::create_directory("A");
         qx::Block().SystemFileDrive = "A";
         qx::CreateRecordFile("A:ICD", 42, 1);
         for (int k = 1; k <= kRecords; ++k)
             qx::WriteRecord(1, k, "ss", {qx::PadCode(std::to_string(k)), "DESCRIPTION " + std::to_string(k)});
         qx::CloseFile(1);
     }
-    ~Dir() { std::filesystem::remove_all(path); }
-    std::string path;
 };
 
 Dir& Scratch()
@@ -39,11 +33,7 @@ Dir& Scratch()
     return d;
 }
 
-void PerRecord(benchmark::State& st)
-{
-    st.counters["per_record"] = benchmark::Counter(
-        static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void PerRecord(benchmark::State& st) { qxbench::PerItem(st, "per_record", kRecords); }
 
 // One read of every record, the yardstick.
 void ReadList(benchmark::State& st)

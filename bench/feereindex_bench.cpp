@@ -20,6 +20,7 @@
 #include "patients/files.h"
 #include "patients/master.h"
 #include "reflists/proccodes.h"
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -32,13 +33,9 @@ constexpr int kChanged = 20;
 
 // An installation with `charges` charges and the saved state to restore
 // before each re-index.
-struct Practice {
-    explicit Practice(long charges) : n(charges)
+struct Practice : qxbench::ScratchDir {
+    explicit Practice(long charges) : ScratchDir("qxreindexbench", {"A", "C", "D"}), n(charges)
     {
-        char tmpl[] = "/tmp/qxreindexbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        fs::current_path(path);
-        for (const char* d : {"A", "C", "D"}) fs::create_directory(d);
         qx::ChainCommon& b = qx::Block();
         b.SystemFileDrive = "A";
         b.PatientFileDrive = "C";
@@ -64,11 +61,7 @@ struct Practice {
             pc::NoteChange({{1, g * 37, {std::to_string(10000 + g * 37), "OLD", 50, "1"}}});
         Save();
     }
-    ~Practice()
-    {
-        fs::current_path("/");
-        fs::remove_all(path);
-    }
+    ~Practice() { fs::current_path("/"); }
     void Save()
     {
         for (const char* f : {"A/RVS", "A/CHRVS", "A/CHRVSB", "D/TRANSREC"})
@@ -80,14 +73,9 @@ struct Practice {
             fs::copy_file(std::string(f) + ".SAVED", f, fs::copy_options::overwrite_existing);
     }
     long n;
-    std::string path;
 };
 
-void PerCharge(benchmark::State& st, long n)
-{
-    st.counters["per_charge"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void PerCharge(benchmark::State& st, long n) { qxbench::PerItem(st, "per_charge", n); }
 
 // The re-index's screen goes nowhere while it is timed.
 struct Quiet {

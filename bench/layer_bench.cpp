@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/recfile.h"
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -49,13 +50,9 @@ void Read(int f, long k, Fields& v)
 
 // The scratch directory with the file "A/LAYER" that both sides read and
 // write (the bare loops write the layer's own bytes).
-struct Dir {
-    Dir()
+struct Dir : qxbench::ScratchDir {
+    Dir() : ScratchDir("qxlayer", {"A"})
     {
-        char tmpl[] = "/tmp/qxlayerXXXXXX";
-        path = ::mkdtemp(tmpl);
-        std::filesystem::current_path(path);
-        std::filesystem::create_directory("A");
         qx::CreateRecordFile("A:LAYER", kLength, 1);
         Fields v;
         for (int k = 1; k <= kRecords; ++k) {
@@ -68,8 +65,6 @@ struct Dir {
         if (::pread(fd, record.data(), kLength, 0) != kLength) std::abort();
         ::close(fd);
     }
-    ~Dir() { std::filesystem::remove_all(path); }
-    std::string path;
     std::string record;  // record 1's bytes
 };
 

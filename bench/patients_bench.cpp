@@ -20,6 +20,7 @@
 #include "patients/lookup.h"
 #include "patients/master.h"
 #include "patients/newdisk.h"
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -28,18 +29,13 @@ namespace ch = qx::charges;
 
 // A practice of `patients` patients, all but the last tenth (at most 2,000)
 // alphabetised. Names start with every letter; none starts with "ZZQ".
-struct Practice {
-    std::string dir;
+struct Practice : qxbench::ScratchDir {
     long patients = 0;
     long added = 0;
     std::vector<long> rareLines;  // lines of the "WXYZ" group
 
-    explicit Practice(long n) : patients(n), added(std::min(n / 10, 2000L))
+    explicit Practice(long n) : ScratchDir("qxpbench", {"A"}), patients(n), added(std::min(n / 10, 2000L))
     {
-        char tmpl[] = "/tmp/qxpbenchXXXXXX";
-        dir = ::mkdtemp(tmpl);
-        Enter();
-        std::filesystem::create_directory("A");
         pt::MakePatientDataDisk(1, true);
         pt::PatientMaster m;
         pt::PmasHeader h = m.ReadHeader();
@@ -67,8 +63,7 @@ struct Practice {
         pt::WriteControl(c);
         rareCount = static_cast<long>(groups.back().size());
     }
-    ~Practice() { std::filesystem::remove_all(dir); }
-    void Enter() const { std::filesystem::current_path(dir); }
+    void Enter() const { std::filesystem::current_path(path); }
     long rareCount = 0;
 };
 
@@ -212,35 +207,22 @@ BENCHMARK(LedgerWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BatchAppend)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Prints each search's time per line or record against the bare reads.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qxbench::TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const char* n : {"/10000", "/100000"}) {
-            auto ratio = [&](const std::string& a, const std::string& b) {
-                return times_.count(a) && times_.count(b) && times_[b] > 0 ? times_[a] / times_[b] : 0.0;
-            };
             std::printf("rare search / bare reads %s: %.2f (goal <= 2)\n", n,
-                        ratio(std::string("NameSearchRare") + n, std::string("BareRare") + n));
+                        Ratio(std::string("NameSearchRare") + n, std::string("BareRare") + n));
             std::printf("master scan / bare reads %s: %.2f (goal <= 2)\n", n,
-                        ratio(std::string("MasterScan") + n, std::string("BareMaster") + n));
+                        Ratio(std::string("MasterScan") + n, std::string("BareMaster") + n));
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    qxbench::RunWith(argc, argv, reporter);
 }

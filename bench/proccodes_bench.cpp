@@ -2,7 +2,6 @@
 // sort, write) for 32,000 codes in reverse order. "per_code" is the time per
 // code.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,27 +9,22 @@
 #include "common/chain.h"
 #include "common/recfile.h"
 #include "reflists/proccodes.h"
+#include "bench/benchutil.h"
 
 namespace {
 
 namespace pc = qx::proccodes;
 constexpr int kCodes = 32000;
 
-struct Dir {
-    Dir()
+struct Dir : qxbench::ScratchDir {
+    Dir() : ScratchDir("qxpcbench", {"A"})
     {
-        char tmpl[] = "/tmp/qxpcbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        std::filesystem::current_path(path);
-        std::filesystem::create_directory("A");
         qx::Block().SystemFileDrive = "A";
         qx::CreateRecordFile("A:RVS", pc::kRecordLength, 1);
         for (int k = 1; k <= kCodes; ++k)
             pc::WriteCode(1, k, {std::to_string(99999 - k), "DESCRIPTION " + std::to_string(k), k, "1"});
         qx::CloseFile(1);
     }
-    ~Dir() { std::filesystem::remove_all(path); }
-    std::string path;
 };
 
 void WorkList(benchmark::State& st)
@@ -41,8 +35,7 @@ void WorkList(benchmark::State& st)
         w.Build(pc::kFeeLists[0]);
         w.Save();
     }
-    st.counters["per_code"] = benchmark::Counter(
-        kCodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    qxbench::PerItem(st, "per_code", kCodes);
 }
 BENCHMARK(WorkList)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/recfile.h"
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -34,13 +35,9 @@ std::string BareRecord()
 
 // A scratch directory holding both files, so that each benchmark can run on
 // its own (--benchmark_filter).
-struct Dir {
-    Dir()
+struct Dir : qxbench::ScratchDir {
+    Dir() : ScratchDir("qxbench", {"A"})
     {
-        char tmpl[] = "/tmp/qxbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        std::filesystem::current_path(path);
-        std::filesystem::create_directory("A");
         qx::CreateRecordFile("A:BENCH", kLength, 1);
         WriteLayerRecords();
         qx::CloseFile(1);
@@ -49,8 +46,6 @@ struct Dir {
         for (int k = 1; k <= kRecords; ++k) ::pwrite(fd, rec.data(), kLength, (k - 1) * kLength);
         ::close(fd);
     }
-    ~Dir() { std::filesystem::remove_all(path); }
-    std::string path;
 };
 
 Dir& Scratch()
@@ -116,31 +111,18 @@ BENCHMARK(BareRead);
 BENCHMARK(LayerRead);
 
 // Prints the layer/bare time ratios after the runs (goal: at most 1.5).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qxbench::TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        auto ratio = [&](const char* a, const char* b) {
-            return times_.count(a) && times_.count(b) && times_[b] > 0 ? times_[a] / times_[b] : 0.0;
-        };
-        std::printf("write ratio layer/bare: %.2f (goal <= 1.5)\n", ratio("LayerWrite", "BareWrite"));
-        std::printf("read  ratio layer/bare: %.2f (goal <= 1.5)\n", ratio("LayerRead", "BareRead"));
+        std::printf("write ratio layer/bare: %.2f (goal <= 1.5)\n", Ratio("LayerWrite", "BareWrite"));
+        std::printf("read  ratio layer/bare: %.2f (goal <= 1.5)\n", Ratio("LayerRead", "BareRead"));
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    qxbench::RunWith(argc, argv, reporter);
 }
