@@ -104,6 +104,13 @@ std::string Trim(std::string_view s, std::string_view blanks)
     return std::string(s.substr(a, b - a + 1));
 }
 
+std::string Padded(std::string_view s, std::size_t width)
+{
+    std::string out(s.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
 std::string Str(long long v) { return std::to_string(v); }
 std::string Str(int v) { return std::to_string(v); }
 std::string Str(double v) { return RealText(v, true); }

@@ -48,6 +48,8 @@ std::string Chr(int code);
 std::string UCase(std::string_view s);
 // The characters of `blanks` removed at both ends (blanks only by default).
 std::string Trim(std::string_view s, std::string_view blanks = " ");
+// `s` cut or blank-padded to `width` characters: a fixed-width field.
+std::string Padded(std::string_view s, std::size_t width);
 
 // STR$: the number in its file text form (no blank before a positive value).
 std::string Str(long long v);

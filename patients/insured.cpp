@@ -1,21 +1,12 @@
 // Insured persons, policies, group/employer records and one-time city lines.
 #include "patients/insured.h"
 
-#include <algorithm>
-
 #include "common/recfile.h"
 #include "common/strings.h"
 
 namespace qx::patients {
 
 namespace {
-
-std::string Pad(std::string_view v, std::size_t w)
-{
-    std::string s(v.substr(0, std::min(v.size(), w)));
-    s.resize(w, ' ');
-    return s;
-}
 
 // Cuts `text` into consecutive pieces of the given widths (blank-padded).
 struct Cutter {
@@ -30,6 +21,36 @@ struct Cutter {
     }
 };
 
+// A text of fixed-width fields: each member with its width, in order.
+template <class T>
+struct Slot {
+    std::string T::*member;
+    std::size_t width;
+};
+
+template <class T, std::size_t N>
+std::string Packed(const T& v, const Slot<T> (&slots)[N])
+{
+    std::string t;
+    for (const Slot<T>& s : slots) t += Padded(v.*s.member, s.width);
+    return t;
+}
+
+template <class T, std::size_t N>
+T Unpacked(std::string_view text, const Slot<T> (&slots)[N])
+{
+    Cutter c{text};
+    T v;
+    for (const Slot<T>& s : slots) v.*s.member = c.Next(s.width);
+    return v;
+}
+
+constexpr Slot<Policy> kPolicySlots[] = {
+    {&Policy::company, 2}, {&Policy::number, 15}, {&Policy::group, 9}, {&Policy::assignment, 1}};
+constexpr Slot<GroupEmployer> kGroupSlots[] = {
+    {&GroupEmployer::groupNumber, 20}, {&GroupEmployer::name, 17}, {&GroupEmployer::address, 18},
+    {&GroupEmployer::zip, 7}};
+
 void CheckFits(long rec, long max, Loc loc)
 {
     if (rec < 1 || rec > max) Raise(Err::ER, 0, loc);
@@ -39,7 +60,7 @@ void CheckFits(long rec, long max, Loc loc)
 
 std::string CityLinePointer(long rec, Loc loc) { return "Z" + Digits(rec, 6, loc); }
 
-std::string ZipPointer(std::string_view zip) { return "00" + Pad(zip, 5); }
+std::string ZipPointer(std::string_view zip) { return "00" + Padded(zip, 5); }
 
 long CityLineRecord(std::string_view p)
 {
@@ -75,9 +96,9 @@ int RelationshipCode(char c, bool* extended)
 
 std::string InsuredPerson::Text() const
 {
-    std::string t = Pad(name, 20);
-    if (ownAddress) t += Pad(address, 25) + Pad(zip, 7);
-    return t + Pad(relationship, 1) + Pad(link, 6) + Pad(sex, 1) + Pad(employment, 1);
+    std::string t = Padded(name, 20);
+    if (ownAddress) t += Padded(address, 25) + Padded(zip, 7);
+    return t + Padded(relationship, 1) + Padded(link, 6) + Padded(sex, 1) + Padded(employment, 1);
 }
 
 InsuredPerson InsuredPerson::FromText(std::string_view text, bool own)
@@ -102,21 +123,9 @@ std::string PackedBirthDates(std::string_view b1, std::string_view b2)
     return PackBirthDate(b1) + PackBirthDate(b2);
 }
 
-std::string Policy::Text() const
-{
-    return Pad(company, 2) + Pad(number, 15) + Pad(group, 9) + Pad(assignment, 1);
-}
+std::string Policy::Text() const { return Packed(*this, kPolicySlots); }
 
-Policy Policy::FromText(std::string_view text)
-{
-    Cutter c{text};
-    Policy p;
-    p.company = c.Next(2);
-    p.number = c.Next(15);
-    p.group = c.Next(9);
-    p.assignment = c.Next(1);
-    return p;
-}
+Policy Policy::FromText(std::string_view text) { return Unpacked(text, kPolicySlots); }
 
 long Policy::GroupRecord() const
 {
@@ -126,21 +135,9 @@ long Policy::GroupRecord() const
 
 std::string GroupPointer(long rec, Loc loc) { return "   *" + Digits(rec, 5, loc); }
 
-std::string GroupEmployer::Text() const
-{
-    return Pad(groupNumber, 20) + Pad(name, 17) + Pad(address, 18) + Pad(zip, 7);
-}
+std::string GroupEmployer::Text() const { return Packed(*this, kGroupSlots); }
 
-GroupEmployer GroupEmployer::FromText(std::string_view text)
-{
-    Cutter c{text};
-    GroupEmployer g;
-    g.groupNumber = c.Next(20);
-    g.name = c.Next(17);
-    g.address = c.Next(18);
-    g.zip = c.Next(7);
-    return g;
-}
+GroupEmployer GroupEmployer::FromText(std::string_view text) { return Unpacked(text, kGroupSlots); }
 
 void CheckNumbersFit(const PmasHeader& h, int resRecords, int res2Records, bool groups, Loc loc)
 {

@@ -33,14 +33,7 @@ bool StartsWithKey(std::string_view text, std::string_view keyUpper)
     return true;
 }
 
-std::string Pad(std::string_view v, std::size_t w)
-{
-    std::string s(v.substr(0, std::min(v.size(), w)));
-    s.resize(w, ' ');
-    return s;
-}
-
-std::string Display(const PatientRecord& r) { return Pad(r.name, 20) + "  " + ReorderDate(r.birthDate); }
+std::string Display(const PatientRecord& r) { return Padded(r.name, 20) + "  " + ReorderDate(r.birthDate); }
 
 }  // namespace
 
@@ -118,7 +111,7 @@ void WriteControl(const ControlFile& c, Loc loc)
 
 std::string GroupLine(const PatientRecord& r, long patient)
 {
-    return Display(r) + Pad(r.doctor, 2) + Pad(std::to_string(patient), 5);
+    return Display(r) + Padded(r.doctor, 2) + Padded(std::to_string(patient), 5);
 }
 
 void AppendGroupLine(const PatientRecord& r, long patient, Loc loc)
@@ -221,7 +214,7 @@ std::vector<NameMatch> NameSearch::NextPage(Loc loc)
         const long rec = RecordOfPatient(patient);
         if (patient < 1 || !s.Matches(rec, nullptr, loc)) continue;
         s.seen.insert(rec);
-        page.push_back({patient, Pad(line, 30), ValInt(Mid(line, 31, 2))});
+        page.push_back({patient, Padded(line, 30), ValInt(Mid(line, 31, 2))});
     }
     while (!full() && s.nextRecord < s.header.pmas) {
         const long rec = s.nextRecord++;
@@ -245,7 +238,7 @@ NameGroupScan SelectNameGroup(std::string_view key, int limit, Loc loc)
 
 std::unique_ptr<NameSearch> DuplicateSearch(std::string_view name, long exclude, Loc loc)
 {
-    return std::make_unique<NameSearch>(Pad(name, 20), kDuplicatePage, exclude, loc);
+    return std::make_unique<NameSearch>(Padded(name, 20), kDuplicatePage, exclude, loc);
 }
 
 void PatientNotFoundMessage(std::string_view key)

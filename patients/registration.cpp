@@ -15,13 +15,6 @@ namespace qx::patients {
 
 namespace {
 
-std::string Pad(std::string_view v, std::size_t w)
-{
-    std::string s(v.substr(0, std::min(v.size(), w)));
-    s.resize(w, ' ');
-    return s;
-}
-
 std::string RightAligned(std::string_view v, std::size_t w)
 {
     if (v.size() >= w) return std::string(v.substr(v.size() - w));
@@ -44,14 +37,14 @@ std::string PackHandOver(const NewPatientEntry& e, Loc loc)
 {
     const PatientRecord& r = e.record;
     std::string t = r.Text().substr(0, 107);
-    t += Pad(r.printStatements, 1) + Pad(r.medicalRecord, 10) + Pad(r.doctor, 2) + Pad(r.employer, 20);
+    t += Padded(r.printStatements, 1) + Padded(r.medicalRecord, 10) + Padded(r.doctor, 2) + Padded(r.employer, 20);
     t += Digits(e.head, 6, loc);
     t += std::to_string(e.policies);
     t += Digits(e.special, 5, loc);
-    t += e.balanceDate.empty() ? std::string(6, ' ') : Pad(e.balanceDate, 6);
+    t += e.balanceDate.empty() ? std::string(6, ' ') : Padded(e.balanceDate, 6);
     t += RightAligned(e.balanceDate.empty() ? std::string() : CentsText(e.balance), kHandOverAmountWidth);
     t += std::string(1, e.feeSchedule);
-    t += Pad(r.zip == "ZZZZZZZ" ? e.cityLine : std::string(), 26);
+    t += Padded(r.zip == "ZZZZZZZ" ? e.cityLine : std::string(), 26);
     return t;
 }
 

@@ -298,13 +298,6 @@ void Program::Delete()
     }
 }
 
-std::string Padded(std::string_view s, std::size_t width)
-{
-    std::string out(s.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
-
 // One line of a row of labels: the text four times at the label columns.
 std::string LabelLine(const std::string& text)
 {

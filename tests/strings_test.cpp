@@ -37,6 +37,9 @@ TEST(Strings, OutOfRangeArgumentsGiveWhatExists)
     EXPECT_EQ(UCase("abz AZ 9{"), "ABZ AZ 9{");
     EXPECT_EQ(Trim("  a b  "), "a b");
     EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(Padded("ABCDE", 3), "ABC");
+    EXPECT_EQ(Padded("AB", 4), "AB  ");
+    EXPECT_EQ(Padded("", 2), "  ");
 }
 
 TEST(Strings, StrIsTheFileTextForm)
