@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/recfile.h"
+#include "common/strings.h"
 #include "harness/harness.h"
 #include "harness/patients.h"
 #include "patients/insured.h"
@@ -19,11 +20,7 @@ namespace pt = qx::patients;
 using qxt::PatientData;
 using qxt::PatientSpec;
 
-std::string Pad(std::string s, std::size_t w)
-{
-    s.resize(w, ' ');
-    return s;
-}
+using qx::Padded;
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 std::string Zeros(std::size_t n) { return std::string(n, '0'); }
 std::string Pmas(const std::string& text) { return qxt::FixedRecord("\"" + text + "\"", 210); }
@@ -39,7 +36,7 @@ struct Expected {
 
 std::string PatientText(const Expected& e)
 {
-    return Pad(e.name, 20) + Pad("1 MAIN ST", 25) + "0090210" + Pad(e.birth, 6) + "M" + Blanks(44) +
+    return Padded(e.name, 20) + Padded("1 MAIN ST", 25) + "0090210" + Padded(e.birth, 6) + "M" + Blanks(44) +
            "65NY" + e.insurance + "Y" + Blanks(10) + "01" + Blanks(20) + Zeros(6) + Zeros(14) + e.family +
            Zeros(7) + Zeros(6) + e.claims + Zeros(5);
 }
@@ -84,15 +81,15 @@ TEST(PatientRecords, AreWrittenByteForByte)
     const std::string resparty = *inst.ReadFile("C:RESPARTY");
     const char dob53 = 53 + 28, dob3 = 3 + 28;
     EXPECT_EQ(resparty.substr(0, 4 * 39),
-              qxt::FixedRecords({"\"\",0", "\"BC" + Pad("POL1", 15) + Pad("GRP1", 9) + "Y\",3",
-                                 "\"MC" + Pad("POL2", 15) + "   *00001N\",3",
+              qxt::FixedRecords({"\"\",0", "\"BC" + Padded("POL1", 15) + Padded("GRP1", 9) + "Y\",3",
+                                 "\"MC" + Padded("POL2", 15) + "   *00001N\",3",
                                  std::string("\"JONES, BOB          1") + dob3 + dob3 + dob53 + "000M9\",0"},
                                 39));
     const std::string dates = std::string("\x06\x06\x06") + char(12 + 28) + char(31 + 28) + char(127);
     EXPECT_EQ(resparty.substr(5 * 39, 39),
               qxt::FixedRecord("\"BROWN, AL           1" + dates + " 9\",0", 39));
     EXPECT_EQ(*inst.ReadFile("C:RESPART2"),
-              qxt::FixedRecord("\"" + Pad("GROUPNUMBERLONG12", 20) + Blanks(35) + "Z000001\"", 70));
+              qxt::FixedRecord("\"" + Padded("GROUPNUMBERLONG12", 20) + Blanks(35) + "Z000001\"", 70));
 
     const pt::PmasHeader h = data.Header();
     EXPECT_EQ(h.pmas, 6);
@@ -125,17 +122,17 @@ TEST(PatientRecords, InsuranceReadsBack)
         const pt::PolicyRecord p1 = pt::ReadPolicy(r.Number(&pt::PatientRecord::policy1));
         const pt::PolicyRecord p2 = pt::ReadPolicy(r.Number(&pt::PatientRecord::policy1) + 1);
         EXPECT_EQ(p1.owner, rec);
-        EXPECT_EQ(p1.policy.number, Pad("POL1", 15));
+        EXPECT_EQ(p1.policy.number, Padded("POL1", 15));
         EXPECT_EQ(p1.policy.GroupRecord(), 0);
         EXPECT_EQ(p2.policy.company, "MC");
-        EXPECT_EQ(pt::ReadGroup(p2.policy.GroupRecord()).groupNumber, Pad("GROUPNUMBERLONG12", 20));
+        EXPECT_EQ(pt::ReadGroup(p2.policy.GroupRecord()).groupNumber, Padded("GROUPNUMBERLONG12", 20));
         EXPECT_EQ(r.insured1Kind, "2");
         const pt::InsuredPerson i1 = pt::ReadInsured(r.insured1Kind, r.Number(&pt::PatientRecord::insured1Ref));
-        EXPECT_EQ(i1.address, Pad("9 ELM", 25));
+        EXPECT_EQ(i1.address, Padded("9 ELM", 25));
         EXPECT_EQ(i1.employment, "1");
         EXPECT_EQ(r.insured2Kind, "1");
         const pt::InsuredPerson i2 = pt::ReadInsured(r.insured2Kind, std::stol(i1.link));
-        EXPECT_EQ(i2.name, Pad("JONES, KID", 20));
+        EXPECT_EQ(i2.name, Padded("JONES, KID", 20));
         EXPECT_EQ(i2.relationship, "D");
         EXPECT_EQ(pt::UnpackBirthDate(i2.link.substr(0, 3)), "030353");
         EXPECT_EQ(pt::UnpackBirthDate(i2.link.substr(3)), "");
@@ -249,7 +246,7 @@ TEST(Allocation, TakesTheRightRecord)
         });
         const long got = data.Add({.name = "NEW, ONE", .special = c.special});
         EXPECT_EQ(got, c.record);
-        EXPECT_EQ(data.Patient(got).name, Pad("NEW, ONE", 20));
+        EXPECT_EQ(data.Patient(got).name, Padded("NEW, ONE", 20));
         const pt::PmasHeader h = data.Header();
         EXPECT_EQ(h.free, c.freeAfter);
         EXPECT_EQ(h.pmas, c.pmasAfter);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/recfile.h"
+#include "common/strings.h"
 #include "harness/harness.h"
 #include "harness/patients.h"
 #include "patients/registration.h"
@@ -17,12 +18,7 @@ namespace {
 namespace pt = qx::patients;
 constexpr auto Rec = qxt::FixedRecord;
 
-std::string Pad(const std::string& s, std::size_t n)
-{
-    std::string t = s.substr(0, std::min(s.size(), n));
-    t.resize(n, ' ');
-    return t;
-}
+using qx::Padded;
 
 std::string Company(const std::string& heading, const std::string& address, const std::string& zip,
                     const std::string& payor)
@@ -133,13 +129,13 @@ TEST(NewPatientInsurance, TwoPoliciesWithANewCompanyRecordEveryRecordInOrder)
     const std::string dates = "\x1e\x1eS\x1f\x1fl";
     EXPECT_EQ(f.inst.ReadFile("C:RESPARTY"),
               Rec("\"\",0", 39) +
-                  Rec("\"BC" + Pad("P111", 15) + "   *00001Y\",2", 39) +
-                  Rec("\"NW" + Pad("P222", 15) + Pad("G2", 9) + "N\",2", 39) +
-                  Rec("\"" + Pad("SMITH, JR", 20) + "2" + dates + "M9\",0", 39) +
+                  Rec("\"BC" + Padded("P111", 15) + "   *00001Y\",2", 39) +
+                  Rec("\"NW" + Padded("P222", 15) + Padded("G2", 9) + "N\",2", 39) +
+                  Rec("\"" + Padded("SMITH, JR", 20) + "2" + dates + "M9\",0", 39) +
                   Rec("\"OAKTOWN, CA 99999\",0", 39));
     EXPECT_EQ(f.inst.ReadFile("C:RESPART2"),
-              Rec("\"" + Pad("GROUP1234567", 20) + std::string(35, ' ') + "Z000001\"", 70) +
-                  Rec("\"" + Pad("SMITH, JANE", 20) + Pad("9 OAK AVE", 25) + "Z000005" + "1" + "000004" + "F1\"", 70));
+              Rec("\"" + Padded("GROUP1234567", 20) + std::string(35, ' ') + "Z000001\"", 70) +
+                  Rec("\"" + Padded("SMITH, JANE", 20) + Padded("9 OAK AVE", 25) + "Z000005" + "1" + "000004" + "F1\"", 70));
     const pt::PatientRecord r = f.data.Patient(2);
     EXPECT_EQ(r.Text().substr(107, 15), "200000212000002");
     EXPECT_EQ(r.claimsDigit, "3");
@@ -161,7 +157,7 @@ TEST(NewPatientInsurance, ASpecialNumberPastTheEndOwnsThePolicyAtItsFinalNumber)
                {"Group#:", "G"}, {"Group/Employer Name:", ""}, {"Group/Employer Address:", ""},
                {"Group/Employer Zip:", ""}, {"Enter NUMBER to be changed:", ""}, {"PERMANENT record", "Y"}});
     ASSERT_TRUE(p.WaitFor("This is patient number:  1-1-2")) << p.Report();
-    EXPECT_EQ(f.inst.ReadFile("C:RESPARTY"), Rec("\"BC" + Pad("P1", 15) + Pad("G", 9) + "Y\",3", 39));
+    EXPECT_EQ(f.inst.ReadFile("C:RESPARTY"), Rec("\"BC" + Padded("P1", 15) + Padded("G", 9) + "Y\",3", 39));
     const pt::PatientRecord r = f.data.Patient(3);
     EXPECT_EQ(r.insured1Kind, "0");
     EXPECT_EQ(r.policyCount, "1");
@@ -305,7 +301,7 @@ TEST(NewPatientInsurance, ARunStoppedAtAnyWriteLeavesNoLinkToAnUnwrittenPatient)
         }
         if (h.pmas == 5) {
             const pt::PatientRecord added = data.Patient(4);
-            EXPECT_EQ(added.name, Pad("DOE, JOHN", 20));
+            EXPECT_EQ(added.name, Padded("DOE, JOHN", 20));
             EXPECT_FALSE(data.Walk(4).damaged());
             EXPECT_EQ(data.Walk(4).items.size(), 1u);
         } else {
@@ -331,7 +327,7 @@ TEST(NewPatientInsurance, TheExtendedRelationshipListStoresItsLetterInTheShortFo
     ASSERT_TRUE(p.WaitFor("This is patient number:  1-1-1")) << p.Report();
     EXPECT_EQ(f.inst.ReadFile("C:RESPARTY"),
               Rec("\"RP" + std::string(25, ' ') + "\",2", 39) +
-                  Rec("\"" + Pad("SMITH, JANE", 20) + "A000000 4\",0", 39));
+                  Rec("\"" + Padded("SMITH, JANE", 20) + "A000000 4\",0", 39));
     EXPECT_EQ(f.data.Patient(2).Text().substr(107, 15), "100000201000001");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/recfile.h"
+#include "common/strings.h"
 #include "harness/harness.h"
 #include "harness/patients.h"
 #include "patients/lookup.h"
@@ -18,12 +19,7 @@ namespace {
 namespace pt = qx::patients;
 constexpr auto Rec = qxt::FixedRecord;
 
-std::string Pad(const std::string& s, std::size_t n)
-{
-    std::string t = s.substr(0, std::min(s.size(), n));
-    t.resize(n, ' ');
-    return t;
-}
+using qx::Padded;
 
 const std::string kDoctor1 =
     "\"DR ONE\",\"\",\"1 ELM ST\",\"62701\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
@@ -108,9 +104,9 @@ std::vector<qxt::Step> Plus(std::vector<qxt::Step> a, const std::vector<qxt::Ste
 std::string ExpectedPatient(const std::string& name, const std::string& ledger, const std::string& doctor = "02",
                             const std::string& family = "000000000000")
 {
-    return Pad(name, 20) + Pad("1 MAIN ST", 25) + "0062701" + "010150" + "M" + "805555-1234" + std::string(11, ' ') +
-           "123-45-6789" + std::string(11, ' ') + "21NY" + std::string(15, '0') + "Y" + Pad("MR100", 10) + doctor +
-           Pad("ACME", 20) + "000000" + ledger + ledger + family + std::string(19, '0');
+    return Padded(name, 20) + Padded("1 MAIN ST", 25) + "0062701" + "010150" + "M" + "805555-1234" + std::string(11, ' ') +
+           "123-45-6789" + std::string(11, ' ') + "21NY" + std::string(15, '0') + "Y" + Padded("MR100", 10) + doctor +
+           Padded("ACME", 20) + "000000" + ledger + ledger + family + std::string(19, '0');
 }
 
 TEST(NewPatient, RecordsABalanceForwardAndLeavesForAddCharges)
@@ -266,7 +262,7 @@ TEST(NewPatient, ASpecialNumberPastTheEndTakesTheNextFreeOne)
     Answer(p, Record());
     ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
     EXPECT_EQ(f.data.Header().pmas, 4);
-    EXPECT_EQ(f.data.Patient(3).name, Pad("SMITH, JOHN", 20));
+    EXPECT_EQ(f.data.Patient(3).name, Padded("SMITH, JOHN", 20));
 }
 
 TEST(NewPatient, ASpecialNumberOverALiveMemberWarnsThenUnlinksIt)
@@ -288,7 +284,7 @@ TEST(NewPatient, ASpecialNumberOverALiveMemberWarnsThenUnlinksIt)
         ASSERT_TRUE(p.WaitFor("This is patient number:  2-1-2")) << p.Report();
         EXPECT_EQ(f.data.Patient(head).nextMember, "00000" + std::to_string(m2));
         const pt::PatientRecord r = f.data.Patient(3);
-        EXPECT_EQ(r.name, Pad("SMITH, JOHN", 20));
+        EXPECT_EQ(r.name, Padded("SMITH, JOHN", 20));
         EXPECT_EQ(r.familyHead, "000000");
         EXPECT_EQ(f.data.Header().pmas, 5);
     }
