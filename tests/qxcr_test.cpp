@@ -393,7 +393,8 @@ TEST(ReversalLocks, AnItemPaidWhileTheListIsReadIsNotReversed)
     const qxt::Files before = DataFiles(f.inst);
     ASSERT_TRUE(qxt::Follow(p, {{"", "Y"}, {"has changed since it was listed: nothing was reversed.", ""}}))
         << p.Report();
-    // The fresh list leaves the paid charge out.
+    // The fresh list leaves the paid charge out (the old list stays on the screen until it is drawn).
+    ASSERT_TRUE(p.WaitForInput()) << p.Report();
     ASSERT_TRUE(p.WaitFor("End of charge list.")) << p.Report();
     EXPECT_FALSE(p.screen().Contains("CONSULTATION")) << p.Report();
     p.Enter("X");
@@ -411,8 +412,10 @@ TEST(ReversalLocks, PatientFilesHeldElsewhereLeaveEverythingAsItWas)
     f.inst.WriteFile("A:PMSLOCK", Rec("\"3\"", 10));
     const qxt::Files before = DataFiles(f.inst);
     p.Enter("Y");
-    ASSERT_TRUE(p.WaitFor("UNSUCCESSFUL ACCESS TO PATIENT FILES")) << p.Report();
-    // Back to the list, nothing written.
+    // Back to the list, nothing written; the refusal was shown on the way
+    // (the list drawn again may already cover it on the screen).
+    ASSERT_TRUE(p.WaitForInput()) << p.Report();
+    EXPECT_NE(p.Output().find("UNSUCCESSFUL ACCESS TO PATIENT FILES"), std::string::npos) << p.Report();
     ASSERT_TRUE(p.WaitFor("End of charge list.")) << p.Report();
     p.Enter("X");
     ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
