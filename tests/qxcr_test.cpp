@@ -391,10 +391,12 @@ TEST(ReversalLocks, AnItemPaidWhileTheListIsReadIsNotReversed)
         files.Write(it);
     });
     const qxt::Files before = DataFiles(f.inst);
-    ASSERT_TRUE(qxt::Follow(p, {{"", "Y"}, {"has changed since it was listed: nothing was reversed.", ""}}))
-        << p.Report();
-    // The fresh list leaves the paid charge out (the old list stays on the screen until it is drawn).
+    p.Enter("Y");
+    // The refusal is shown for a pause (none in tests), then a fresh list
+    // leaves the paid charge out.
     ASSERT_TRUE(p.WaitForInput()) << p.Report();
+    EXPECT_NE(p.Output().find("has changed since it was listed: nothing was reversed."), std::string::npos)
+        << p.Report();
     ASSERT_TRUE(p.WaitFor("End of charge list.")) << p.Report();
     EXPECT_FALSE(p.screen().Contains("CONSULTATION")) << p.Report();
     p.Enter("X");
