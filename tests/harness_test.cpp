@@ -197,9 +197,11 @@ TEST(Process, KeepsALoneEscApartFromTheKeysAfterIt)
 {
     // The first read comes late, after the test has sent everything: only
     // the harness holding the later keys back keeps them out of that read.
+    // (The hold ends after 1 s for a program not built on the console: the
+    // delay stays well below it, also on a loaded machine.)
     qxt::Installation inst(std::vector<std::string>{});
     qxt::Process p = inst.Start(
-        "sh", Shell("sleep 0.3; dd bs=64 count=1 2>/dev/null | od -An -tx1; "
+        "sh", Shell("sleep 0.1; dd bs=64 count=1 2>/dev/null | od -An -tx1; "
                     "dd bs=64 count=1 2>/dev/null | od -An -tx1"));
     p.Esc().Keys("\x1b[A");
     ASSERT_TRUE(p.ExitsWith(0));
