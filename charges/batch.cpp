@@ -1,9 +1,14 @@
 // The daily batch: record layouts, the one append and posting's reads.
 #include "charges/batch.h"
 
+#include <chrono>
+#include <thread>
+
 #include "common/drives.h"
 #include "common/chain.h"
 #include "common/files.h"
+#include "common/journal.h"
+#include "common/locks.h"
 #include "common/recfile.h"
 #include "patients/ledger.h"
 #include "patients/master.h"
@@ -70,10 +75,50 @@ AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& recor
     return AppendToBatch(station, records, false, loc);
 }
 
+namespace {
+
+AppendedRecords AppendUnderLock(const std::string& name, const BatchAppend& records, bool postAtOnce, const Loc& loc);
+
+// A unit of work of the patient files (posting, a reversal) commits its
+// writes, batch records and headers among them, through the patient lock's
+// journal; one a stopped program left is finished at the next take of that
+// lock. An append made before then would be written over by it (the old
+// header put back, the claim no longer counted). So an append is made only
+// while no such journal is pending: it waits out a commit under way (a
+// matter of moments) and finishes a journal that stays by taking the lock.
+constexpr int kJournalWaits = 100;  // tries, 10 ms apart
+
+bool PatientJournalPending() { return FileExists(LockJournal(patients::kPatientLock)); }
+
+void FinishPatientJournal(const Loc& loc)
+{
+    for (int i = 0; i < kJournalWaits && PatientJournalPending(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!PatientJournalPending()) return;
+    HeldLock held = AcquireLock(patients::kPatientLock, patients::kPatientLockGroup, 24, loc);
+    if (!held)
+        RaiseWithDetail(Err::DW, 0,
+                        "the patient files' last change is not finished: nothing was added to the daily batch", loc);
+}
+
+}  // namespace
+
 AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& records, bool postAtOnce, Loc loc)
 {
     const std::string name = BatchName(station);
-    BatchFileLock lock(name, true, loc);
+    for (;;) {
+        {
+            BatchFileLock lock(name, true, loc);
+            if (!PatientJournalPending()) return AppendUnderLock(name, records, postAtOnce, loc);
+        }
+        FinishPatientJournal(loc);
+    }
+}
+
+namespace {
+
+AppendedRecords AppendUnderLock(const std::string& name, const BatchAppend& records, bool postAtOnce, const Loc& loc)
+{
     ScopedRecordFile f(name, kBatchLength, loc);
     AppendedRecords out;
     out.before = ReadHeaderOf(f.no(), loc);
@@ -88,6 +133,8 @@ AppendedRecords AppendToBatch(std::string_view station, const BatchAppend& recor
     f.Close(loc);
     return out;
 }
+
+}  // namespace
 
 BatchHeader ReadBatchHeader(std::string_view station, Loc loc)
 {

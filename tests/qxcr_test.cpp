@@ -479,4 +479,38 @@ TEST(ReversalInterrupted, APaymentReversalKilledAtAnyWriteIsWholeOrNotMade)
                   "End of payment list.");
 }
 
+// A claim appended to the reversal's batch after a kill, before anyone takes
+// the patient files again, stays counted in the batch: the pending change
+// is finished before the append, never put back over it.
+TEST(ReversalInterrupted, AClaimAppendedAfterAKilledReversalStaysInTheBatch)
+{
+    const qx::ChainCommon block = StationBlock("2");
+    qxt::FaultCase c;
+    c.program = "QXCR";
+    c.programs = std::vector<std::string>{"QXCR"};
+    c.fixture = [&](qxt::Installation& inst) {
+        inst.InstallTestProgram("BATCHPROBE");
+        const long smith = Populate(inst, block);
+        qxt::PatientData data(inst, block);
+        Visit(data, smith);
+        inst.WriteFile("A:CROSS", Rec("\"01/01/27\"", 49));
+    };
+    c.opts.block = block;
+    c.opts.block->TransferCode = "C2";
+    c.steps = {{"Enter NUMBER of charge", "3"}, {"Is this the charge", "Y"}, {"", "X"}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        qxt::Process probe = run.inst->Start("BATCHPROBE", {.args = {"1", "1", "7"}, .block = block});
+        ASSERT_TRUE(probe.ExitsWith(0)) << probe.Report();
+        qxt::Process next = run.inst->Start("QXCR", c.opts);
+        ASSERT_TRUE(qxt::Follow(next, {{"Enter NUMBER of charge", "X"}})) << next.Report();
+        ASSERT_TRUE(next.ExitsWith(0)) << next.Report();
+        const std::vector<ch::PostingRecord> batch = qxt::PatientData(*run.inst, block).BatchRecords("1");
+        int kinds = 0;
+        for (const ch::PostingRecord& r : batch)
+            if (r.patient == 70000) kinds |= r.kind == 4 ? 1 : r.kind == 6 ? 2 : 4;
+        EXPECT_EQ(kinds, 3) << "the appended claim is in the batch after a kill at write " << run.k;
+    });
+    ASSERT_GT(sweep.writes, 0);
+}
+
 }  // namespace
