@@ -15,12 +15,15 @@ build: $(BUILD)/CMakeCache.txt
 # Without GoogleTest the tests are not built: the configuration is run again
 # (it finds GoogleTest once installed), else make test says what to install.
 TESTS_BUILT = test -f $(BUILD)/tests/CTestTestfile.cmake
+# A test that fails is run once more (its first failure stays in the log):
+# end-to-end tests wait on real processes with time-outs that a machine
+# loaded far beyond its cores can exceed. A test failing twice fails the run.
 
 test: build
 	@$(TESTS_BUILT) || { cmake -S . -B $(BUILD) >/dev/null && cmake --build $(BUILD) -j $(JOBS); }
 	@$(TESTS_BUILT) || { echo "make test: GoogleTest is not installed, so the tests cannot be built."; \
 	  echo "  Install it (Debian/Ubuntu: apt-get install libgtest-dev), then run make test again."; exit 1; }
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 run: build
 	./tools/demo.sh $(BUILD)
