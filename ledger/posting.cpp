@@ -11,6 +11,7 @@
 
 #include "charges/batch.h"
 #include "charges/billing.h"
+#include "charges/cross.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/dates.h"
@@ -43,7 +44,7 @@ using patients::PaymentItem;
 using patients::PmasHeader;
 
 constexpr int kGroupLimit = 25;
-constexpr int kCrossLength = 49;
+using charges::kCrossLength;
 constexpr int kCrossPtrLength = 31;
 constexpr int kDxListLength = 25;
 constexpr int kOtodxLength = 50;
@@ -52,27 +53,13 @@ constexpr long kOneTimeBase = 1000000;
 long g_currentPatient = 0;
 long g_lastItemPatient = 0;
 
-std::string CrossFile() { return OnDrive(Drive::SystemFiles, ":CROSS"); }
+std::string CrossFile() { return charges::CrossFileName(); }
 std::string CrossPtrFile() { return OnDrive(Drive::SystemFiles, ":CROSSPTR"); }
 std::string DxListFile() { return patients::TransactionFile(":DXLIST"); }
 std::string OtodxFile() { return patients::TransactionFile(":OTODX"); }
 
-// ":CROSS" records 2 on.
-struct CrossEntry {
-    int primary = 0;
-    int doctor = 0;
-    std::int64_t billed = 0;
-    std::int64_t payments = 0;
-    std::int64_t adjustments = 0;
-    double sixth = 0;
-    template <class Self>
-    static auto Fields(Self& r)
-    {
-        using namespace schema;
-        return std::tuple{I(r.primary), I(r.doctor), Cents(r.billed), Cents(r.payments), Cents(r.adjustments),
-                          R(r.sixth)};
-    }
-};
+// ":CROSS" records 2 on: the layout of the charges library, which reversals share.
+using charges::CrossEntry;
 struct CrossDate {
     std::string date;
     template <class Self>
@@ -312,7 +299,7 @@ private:
         for (long k = 2; k <= crossEnd_; ++k) {
             CrossEntry e;
             if (TrapAny([&] { e = store_.Read<CrossEntry>(cross, kCrossLength, k, loc_); })) continue;
-            crossAt_.emplace(std::make_pair(e.primary, e.doctor), k);
+            crossAt_.emplace(std::make_pair(e.primary, e.treating), k);
         }
         crossPtr_ = static_cast<long>(store_.Read<Number>(CrossPtrFile(), kCrossPtrLength, 1, loc_).value);
         queue_.emplace(loc_);
