@@ -18,7 +18,7 @@ namespace {
 
 namespace pt = qx::patients;
 using qxt::PatientData;
-using qxt::PatientSpec;
+using qxt::NewPatient;
 
 using qx::Padded;
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
@@ -47,13 +47,13 @@ TEST(PatientRecords, AreWrittenByteForByte)
     PatientData data(inst);
     const long head = data.Add({.name = "SMITH, JOHN", .birth = "010150"});
 
-    PatientSpec two{.name = "JONES, ANN", .birth = "020252"};
+    NewPatient two{.name = "JONES, ANN", .birth = "020252"};
     two.policies = {{.company = "BC", .number = "POL1", .group = "GRP1", .approved = true},
                     {.company = "MC", .number = "POL2", .group = "GROUPNUMBERLONG12", .assignment = "N"}};
     two.insured1 = qxt::InsuredSpec{.name = "JONES, BOB", .sex = "M", .birth = "030353"};
     const long jones = data.Add(two);
 
-    PatientSpec same{.name = "BROWN, EVE", .birth = "060606"};
+    NewPatient same{.name = "BROWN, EVE", .birth = "060606"};
     same.policies = {{.company = "BC", .number = "P9"}};
     same.insured1 = qxt::InsuredSpec{.name = "SAME"};
     same.insured2 = qxt::InsuredSpec{.name = "BROWN, AL", .relationship = 1, .birth = "123199"};
@@ -109,7 +109,7 @@ TEST(PatientRecords, InsuranceReadsBack)
 {
     qxt::Installation inst(std::vector<std::string>{});
     PatientData data(inst);
-    PatientSpec s{.name = "JONES, ANN", .birth = "020252", .zip = "ZZZZZZZ", .cityLine = "RENO, NV 89501"};
+    NewPatient s{.name = "JONES, ANN", .birth = "020252", .zip = "ZZZZZZZ", .cityLine = "RENO, NV 89501"};
     s.policies = {{.company = "BC", .number = "POL1", .group = "GRP1"},
                   {.company = "MC", .number = "POL2", .group = "GROUPNUMBERLONG12"}};
     s.insured1 = qxt::InsuredSpec{.name = "JONES, BOB", .ownAddress = true, .address = "9 ELM", .sex = "M",

@@ -34,7 +34,7 @@ struct Fixture {
                                     Rec("\"99213A\",\"OFFICE VISIT\",45,\"1\"", 60) +
                                     Rec("\"99214\",\"LONG VISIT\",75,\"1\"", 60));
         inst.WriteFile("A:RVSLOCK", Rec("\"0\"", 10));
-        qxt::PatientSpec s{.name = "SMITH, JOHN", .birth = "010150", .feeSchedule = fee};
+        qxt::NewPatient s{.name = "SMITH, JOHN", .birth = "010150", .feeSchedule = fee};
         s.policies = {{.company = "BC", .number = "POL123"}};
         s.insured1 = qxt::InsuredSpec{.name = "SAME"};
         smith = data.Add(s);

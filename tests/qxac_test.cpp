@@ -41,7 +41,7 @@ struct Fixture {
             qx::RebuildIndexFiles(*qx::FindCodeList("IC"), "A:ICD", "A:ICDINDX");
             qx::CreateEmptyIndexFile("A:PRVINDX");
         }));
-        qxt::PatientSpec s{.name = "SMITH, JOHN", .birth = "010150", .feeSchedule = 'A'};
+        qxt::NewPatient s{.name = "SMITH, JOHN", .birth = "010150", .feeSchedule = 'A'};
         s.policies = {{.company = "BC", .number = "POL123"}};
         s.insured1 = qxt::InsuredSpec{.name = "SAME"};
         smith = data.Add(s);

@@ -88,7 +88,7 @@ struct Search {
                 qx::proccodes::WriteCode(rvs.no(), k + 1, {codes[k][0], codes[k][1], 3000, codes[k][2]});
         }));
         for (const Person& p : people) {
-            qxt::PatientSpec s;
+            qxt::NewPatient s;
             if (p.k % 2 == 0) s.zip = "0062701";
             s.name = p.name;
             s.birth = p.birth;

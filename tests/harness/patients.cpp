@@ -70,7 +70,7 @@ pt::InsuredPerson Person(const InsuredSpec& s, const std::string& link)
 
 }  // namespace
 
-long PatientData::Add(const PatientSpec& s)
+long PatientData::Add(const NewPatient& s)
 {
     long rec = 0;
     With([&] {

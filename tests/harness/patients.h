@@ -50,7 +50,7 @@ struct PolicySpec {
     bool approved = false;                           // company approved for electronic claims
 };
 
-struct PatientSpec {
+struct NewPatient {
     std::string name = "DOE, JOHN";
     std::string birth{};               // mmddyy, "" none
     int doctor = 1;
@@ -79,7 +79,7 @@ public:
     const qx::ChainCommon& Block() const { return block_; }
 
     // Records a patient as new-patient entry does; returns its record.
-    long Add(const PatientSpec& spec);
+    long Add(const NewPatient& patient);
     // Appends ledger items to the patient's chain (and their amounts to
     // the balance: charges and account items add, payments and "PMT" items
     // subtract; a ":TRANSREC" charge adds its `open` amount when not 0).
