@@ -52,7 +52,7 @@ struct Visit {
     bool diagnosesPermanent = false;
     bool claimChanged = false;
 };
-Visit g;
+Visit g_visit;
 
 FieldAnswer Ask(int row, int col, std::string_view prompt, int width)
 {
@@ -150,10 +150,10 @@ void ShowPolicy(int row, int k, long rec)
 
 void ShowPatientBlock()
 {
-    const pt::PatientRecord& r = g.patient;
+    const pt::PatientRecord& r = g_visit.patient;
     Title();
-    PrintAt(2, 0, pt::PatientNumberText(static_cast<int>(r.Number(&pt::PatientRecord::doctor)), g.disk,
-                                        pt::PatientOfRecord(g.record)));
+    PrintAt(2, 0, pt::PatientNumberText(static_cast<int>(r.Number(&pt::PatientRecord::doctor)), g_visit.disk,
+                                        pt::PatientOfRecord(g_visit.record)));
     PrintAt(2, 40, "M.R. #    ");
     qx::PrintStored(Trim(r.medicalRecord));
     PrintAt(4, 0, "");
@@ -286,7 +286,7 @@ constexpr std::string_view kPrograms[] = {"Handicapped Children's Program", "Spe
 
 std::string Shown(int item)
 {
-    const ch::ClaimString& c = g.claim;
+    const ch::ClaimString& c = g_visit.claim;
     auto date = [](const std::string& d) { return Trim(d).empty() || d == "000000" ? std::string() : ch::SlashedDate(d); };
     switch (item) {
     case 1: {
@@ -304,11 +304,11 @@ std::string Shown(int item)
                                                                                                     : date(c.disabilityTo);
         return date(c.disabilityFrom) + " - " + to;
     }
-    case 5: return std::to_string(g.dates.referrer) + "  " + ProviderName(g.dates.referrer);
+    case 5: return std::to_string(g_visit.dates.referrer) + "  " + ProviderName(g_visit.dates.referrer);
     case 6: return date(c.refPhyExam);
-    case 7: return std::to_string(g.dates.facility) + "  " + ProviderName(g.dates.facility);
+    case 7: return std::to_string(g_visit.dates.facility) + "  " + ProviderName(g_visit.dates.facility);
     case 8: return date(c.admit) + " - " + date(c.discharge);
-    case 9: return std::to_string(g.dates.laboratory) + "  " + ProviderName(g.dates.laboratory);
+    case 9: return std::to_string(g_visit.dates.laboratory) + "  " + ProviderName(g_visit.dates.laboratory);
     case 10: return c.similar + "  " + date(c.sameSimilar);
     case 11: return "";
     case 12: {
@@ -350,10 +350,10 @@ void ShowItem(int item)
         qx::PositionCursorAt(row, col);
     }
     std::string label(kLabels[item]);
-    if (item == 11) label += g.claim.condition == "0" ? "Accident" : g.claim.condition == "2" ? "Pregnancy" : "Illness";
+    if (item == 11) label += g_visit.claim.condition == "0" ? "Accident" : g_visit.claim.condition == "2" ? "Pregnancy" : "Illness";
     Print(label);
     if (item == 20) {
-        qx::PrintStored(Trim(g.claim.comment));
+        qx::PrintStored(Trim(g_visit.claim.comment));
         return;
     }
     qx::PrintStored(Fit(Shown(item), item <= 10 ? 22 : 20));
@@ -400,7 +400,7 @@ std::string AskHour()
 {
     for (;;) {
         const std::string t = UCase(AskText("Enter hour of accident: ", 4));
-        if (t.empty()) return g.claim.accidentHour;
+        if (t.empty()) return g_visit.claim.accidentHour;
         if (t.size() < 3 || (!t.ends_with("AM") && !t.ends_with("PM"))) {
             Message("Hour must end with AM or PM", 2);
             continue;
@@ -417,7 +417,7 @@ std::string AskHour()
 
 void ChangeItem(int item)
 {
-    ch::ClaimString& c = g.claim;
+    ch::ClaimString& c = g_visit.claim;
     switch (item) {
     case 1: c.firstSymptom = AskDate("Date of first symptom: ", c.firstSymptom); break;
     case 2: c.firstConsult = AskDate("Date patient first consulted you for this condition: ", c.firstConsult); break;
@@ -440,14 +440,14 @@ void ChangeItem(int item)
         }
         break;
     }
-    case 5: g.dates.referrer = AskProvider("INDEX NUMBER of Referring Physician: ", g.dates.referrer); break;
+    case 5: g_visit.dates.referrer = AskProvider("INDEX NUMBER of Referring Physician: ", g_visit.dates.referrer); break;
     case 6: c.refPhyExam = AskDate("Date last seen by Ref. Physician: ", c.refPhyExam); break;
-    case 7: g.dates.facility = AskProvider("INDEX NUMBER of Hospital or Other Facility: ", g.dates.facility); break;
+    case 7: g_visit.dates.facility = AskProvider("INDEX NUMBER of Hospital or Other Facility: ", g_visit.dates.facility); break;
     case 8:
         c.admit = AskDate("Date ADMITTED to Hospital:     ", c.admit);
         c.discharge = AskDate("Date DISCHARGED from Hospital: ", c.discharge);
         break;
-    case 9: g.dates.laboratory = AskProvider("INDEX NUMBER of Outside Laboratory: ", g.dates.laboratory); break;
+    case 9: g_visit.dates.laboratory = AskProvider("INDEX NUMBER of Outside Laboratory: ", g_visit.dates.laboratory); break;
     case 10:
         if (Yes("Has the patient ever had similar symptoms? ", c.similar == "Y")) {
             c.similar = "Y";
@@ -529,7 +529,7 @@ void ChangeItem(int item)
 
 bool Unbilled()
 {
-    const pt::PatientRecord& r = g.patient;
+    const pt::PatientRecord& r = g_visit.patient;
     if (r.policyCount == "0") return false;
     if (r.policyCount == "1") {
         pt::PolicyRecord p;
@@ -537,15 +537,15 @@ bool Unbilled()
         if (first > 0 && !qx::TrapAny([&] { p = pt::ReadPolicy(first); }) && p.policy.company == "RP") return false;
     }
     if (r.postingLink != "0000000" && !Trim(r.postingLink).empty()) return true;
-    return r.policyCount == "2" && g.claim.ledgerLink != "0000000";
+    return r.policyCount == "2" && g_visit.claim.ledgerLink != "0000000";
 }
 
 void ClaimScreen()
 {
-    if (g.patient.policyCount == "0") return;
+    if (g_visit.patient.policyCount == "0") return;
     ShowClaimScreen();
-    const ch::ClaimString asRead = g.claim;
-    const pt::DatesRecord datesAsRead = g.dates;
+    const ch::ClaimString asRead = g_visit.claim;
+    const pt::DatesRecord datesAsRead = g_visit.dates;
     bool changed = false;
     for (;;) {
         const FieldAnswer a = Ask(kPromptRow, 0, "Enter Number to be Changed: ", 2);
@@ -566,10 +566,10 @@ void ClaimScreen()
     }
     if (!changed) return;
     if (Confirm("Should changes be made PERMANENT? ")) {
-        g.claimChanged = true;
+        g_visit.claimChanged = true;
     } else {
-        g.claim = asRead;
-        g.dates = datesAsRead;
+        g_visit.claim = asRead;
+        g_visit.dates = datesAsRead;
     }
 }
 
@@ -580,10 +580,10 @@ void ClaimScreen()
 void ShowDiagnoses()
 {
     for (int row = 3; row <= 8; ++row) qx::PositionCursorAtAndClearLine(row, 0);
-    for (std::size_t i = 0; i < g.diagnoses.size(); ++i) {
+    for (std::size_t i = 0; i < g_visit.diagnoses.size(); ++i) {
         const int row = 3 + static_cast<int>(i < 5 ? i : i - 5);
         const int col = i < 5 ? 0 : 40;
-        const ch::WorkDiagnosis& d = g.diagnoses[i];
+        const ch::WorkDiagnosis& d = g_visit.diagnoses[i];
         PrintAt(row, col, std::to_string(i + 1) + ") ");
         qx::PrintStored(Fit(d.code, 7) + " " + Fit(d.description, 27));
     }
@@ -643,14 +643,14 @@ void ClearDiagnosisRows()
 
 void Diagnoses()
 {
-    const std::vector<ch::WorkDiagnosis> recorded = g.diagnoses;
+    const std::vector<ch::WorkDiagnosis> recorded = g_visit.diagnoses;
     Title();
     PrintAt(1, 0, "DIAGNOSES:");
     ShowDiagnoses();
     bool changed = false;
-    while (g.diagnoses.size() < ch::kMostDiagnoses) {
+    while (g_visit.diagnoses.size() < ch::kMostDiagnoses) {
         ClearDiagnosisRows();
-        const std::string n = std::to_string(g.diagnoses.size() + 1);
+        const std::string n = std::to_string(g_visit.diagnoses.size() + 1);
         const FieldAnswer a = Ask(11, 0, "Enter Diagnosis #" + n + " ICD CODE # (or INDEX #): ", 7);
         if (a.esc) break;
         std::string t = UCase(Trim(a.text));
@@ -676,16 +676,16 @@ void Diagnoses()
             d = k ? ch::ReadDiagnosisCode(k) : NewCode(t);
         }
         if (!d) continue;
-        g.diagnoses.push_back(*d);
+        g_visit.diagnoses.push_back(*d);
         changed = true;
         ShowDiagnoses();
     }
     ClearDiagnosisRows();
     if (!changed) return;
     if (Confirm("Should these diagnoses be made PERMANENT? ")) {
-        g.diagnosesPermanent = true;
+        g_visit.diagnosesPermanent = true;
     } else {
-        g.diagnoses = recorded;
+        g_visit.diagnoses = recorded;
     }
 }
 
@@ -700,41 +700,41 @@ void Diagnoses()
     Print("A   M O M E N T   P L E A S E");
     qx::Flush();
     ch::ChargeWork w;
-    w.permanent = g.diagnosesPermanent ? 1 : 0;
-    w.changed = g.claimChanged ? 1 : 0;
-    if (g.claimChanged) {
-        ch::ClaimString c = g.claim;
-        c.feeSchedule = std::string(1, g.fee);
+    w.permanent = g_visit.diagnosesPermanent ? 1 : 0;
+    w.changed = g_visit.claimChanged ? 1 : 0;
+    if (g_visit.claimChanged) {
+        ch::ClaimString c = g_visit.claim;
+        c.feeSchedule = std::string(1, g_visit.fee);
         w.claim = c.HandOver();
     } else {
-        w.claim = g.dates.claim;
+        w.claim = g_visit.dates.claim;
     }
-    w.referrer = g.dates.referrer;
-    w.diagnoses = g.diagnoses;
+    w.referrer = g_visit.dates.referrer;
+    w.diagnoses = g_visit.diagnoses;
     ch::WriteChargeWork(b.TerminalNumber, w);
     std::string insurance;
-    const long first = g.patient.Number(&pt::PatientRecord::policy1);
-    if (g.patient.policyCount != "0" && first > 0) {
+    const long first = g_visit.patient.Number(&pt::PatientRecord::policy1);
+    if (g_visit.patient.policyCount != "0" && first > 0) {
         pt::PolicyRecord p;
         if (!qx::TrapAny([&] { p = pt::ReadPolicy(first); })) insurance = qx::Left(p.policy.company, 2);
     }
-    b.TransferCode = std::to_string(g.record);
-    b.TransferText3 = g.patient.Text() + std::string(1, g.fee);
+    b.TransferCode = std::to_string(g_visit.record);
+    b.TransferText3 = g_visit.patient.Text() + std::string(1, g_visit.fee);
     b.TransferText1 = insurance;
-    b.TransferInt4 = static_cast<int>(g.patient.Number(&pt::PatientRecord::doctor));
-    b.TransferInt3 = static_cast<int>(g.diagnoses.size());
-    b.TransferInt2 = g.dates.laboratory;
-    b.ErrorLine = g.dates.facility;
-    b.CurrentPatient = std::to_string(pt::PatientOfRecord(g.record));
+    b.TransferInt4 = static_cast<int>(g_visit.patient.Number(&pt::PatientRecord::doctor));
+    b.TransferInt3 = static_cast<int>(g_visit.diagnoses.size());
+    b.TransferInt2 = g_visit.dates.laboratory;
+    b.ErrorLine = g_visit.dates.facility;
+    b.CurrentPatient = std::to_string(pt::PatientOfRecord(g_visit.record));
     qx::Chain(b.ProgramDrive + ":QXAC2");
 }
 
 void Run()
 {
     qx::RequireCommonBlock();
-    qx::ArmProgramErrorHandler([] { return static_cast<double>(g.record); });
+    qx::ArmProgramErrorHandler([] { return static_cast<double>(g_visit.record); });
     for (;;) {
-        g = Visit{};
+        g_visit = Visit{};
         const std::optional<long> rec = ChoosePatient();
         if (!rec) continue;
         qx::PositionCursorAtAndClearLine(kMessageRow, 0);
@@ -744,15 +744,15 @@ void Run()
             pt::PatientMaster m;
             const pt::PmasHeader h = m.ReadHeader();
             if (!pt::IsLivePatient(m, h, *rec)) continue;
-            g.record = *rec;
-            g.disk = h.diskNo;
-            g.patient = m.Read(*rec).record;
+            g_visit.record = *rec;
+            g_visit.disk = h.diskNo;
+            g_visit.patient = m.Read(*rec).record;
         }
-        const long n = pt::PatientOfRecord(g.record);
-        g.dates = pt::ReadDates(n);
-        g.claim = ch::ClaimString::FromText(g.dates.claim);
-        g.fee = g.dates.claim.size() >= ch::kClaimLength ? g.dates.claim[ch::kClaimLength - 1] : ' ';
-        g.diagnoses = ch::ReadPatientDiagnoses(g.patient.Number(&pt::PatientRecord::dxList));
+        const long n = pt::PatientOfRecord(g_visit.record);
+        g_visit.dates = pt::ReadDates(n);
+        g_visit.claim = ch::ClaimString::FromText(g_visit.dates.claim);
+        g_visit.fee = g_visit.dates.claim.size() >= ch::kClaimLength ? g_visit.dates.claim[ch::kClaimLength - 1] : ' ';
+        g_visit.diagnoses = ch::ReadPatientDiagnoses(g_visit.patient.Number(&pt::PatientRecord::dxList));
         ShowPatientBlock();
         const std::string yes = UCase(AskText("Is this the correct patient? (Y/N/YB) ", 3));
         if (!yes.starts_with("Y")) continue;

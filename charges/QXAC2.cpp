@@ -78,7 +78,7 @@ struct Claim {
     std::vector<ch::ChargeLine> lines;
     bool firstEntry = true;
 };
-Claim g;
+Claim g_claim;
 
 // ---------------------------------------------------------------------------
 // Recording.
@@ -95,18 +95,18 @@ void Record(const std::string& answer)
         pt::PatientMaster m;
         disk = m.ReadHeader().diskNo;
     }
-    const ch::ClaimToRecord c{.patient = g.record, .disk = disk, .patientDoctor = g.patientDoctor,
-                              .currentDoctor = g.currentDoctor, .doctorCount = g.doctorCount,
-                              .partialStatements = g.patient.printStatements == "P", .work = &g.work,
-                              .laboratory = g.laboratory, .facility = g.facility, .answer = answer,
-                              .lines = g.lines};
+    const ch::ClaimToRecord c{.patient = g_claim.record, .disk = disk, .patientDoctor = g_claim.patientDoctor,
+                              .currentDoctor = g_claim.currentDoctor, .doctorCount = g_claim.doctorCount,
+                              .partialStatements = g_claim.patient.printStatements == "P", .work = &g_claim.work,
+                              .laboratory = g_claim.laboratory, .facility = g_claim.facility, .answer = answer,
+                              .lines = g_claim.lines};
     const ch::BatchAppend records = ch::BuildClaimRecords(c);
     const bool one = b.TerminalNumber == "1";
     if (!one) {
         qx::PositionCursorAtAndClearLine(kMessageRow, 0);
-        if (g.work.changed) Print("R e c o r d i n g   D a t e s   - -  ");
-        if (g.work.permanent) Print("R e c o r d i n g   D i a g n o s e s   - -  ");
-        if (answer != "N" && !g.lines.empty()) Print("R e c o r d i n g   C h a r g e s   - -  ");
+        if (g_claim.work.changed) Print("R e c o r d i n g   D a t e s   - -  ");
+        if (g_claim.work.permanent) Print("R e c o r d i n g   D i a g n o s e s   - -  ");
+        if (answer != "N" && !g_claim.lines.empty()) Print("R e c o r d i n g   C h a r g e s   - -  ");
         qx::Flush();
     }
     if (!records.empty()) ch::AppendToBatch(b.TerminalNumber, records, one);
@@ -116,7 +116,7 @@ void Record(const std::string& answer)
 [[noreturn]] void AfterRecording()
 {
     qx::ChainCommon& b = Block();
-    const std::string rec = std::to_string(g.record);
+    const std::string rec = std::to_string(g_claim.record);
     if (b.TerminalNumber == "1") {
         b.TransferCode = "AC";
         qx::Chain(b.ProgramDrive + ":QXAF");
@@ -147,10 +147,10 @@ void Record(const std::string& answer)
 // reversal program takes the patient.
 [[noreturn]] void Reverse()
 {
-    g.lines.clear();
+    g_claim.lines.clear();
     Record("N");
     qx::ChainCommon& b = Block();
-    b.TransferCode = "C" + std::to_string(g.record);
+    b.TransferCode = "C" + std::to_string(g_claim.record);
     qx::Chain(b.ProgramDrive + ":QXCR");
 }
 
@@ -160,9 +160,9 @@ void Record(const std::string& answer)
 
 void FacilityWarning(int place)
 {
-    const std::string& state = g.patient.policyCount;
-    if (state == "0" || (state == "1" && g.insurance == "RP") || place == 3 || place == 4 || place == 9) return;
-    if ((place != 11 && g.facility != 0) || (place == 11 && g.laboratory != 0)) return;
+    const std::string& state = g_claim.patient.policyCount;
+    if (state == "0" || (state == "1" && g_claim.insurance == "RP") || place == 3 || place == 4 || place == 9) return;
+    if ((place != 11 && g_claim.facility != 0) || (place == 11 && g_claim.laboratory != 0)) return;
     ClearWork();
     PrintAt(kWorkRow + 1, 30, "----   WARNING   ----");
     PrintAt(kWorkRow + 3, 0, "You have designated a facility which has not been recorded for this pa");
@@ -175,7 +175,7 @@ void FacilityWarning(int place)
 
 std::string AskPointers()
 {
-    if (g.patient.policyCount == "0" || g.diagnoses <= 1) return "100";
+    if (g_claim.patient.policyCount == "0" || g_claim.diagnoses <= 1) return "100";
     for (;;) {
         const std::string t = AskText("Enter diagnosis number(s): ", 5);
         std::string p;
@@ -184,7 +184,7 @@ std::string AskPointers()
         while (ok && at <= t.size()) {
             const std::size_t comma = t.find(',', at);
             const std::string n = Trim(t.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-            ok = n.size() == 1 && IsDigits(n) && n[0] - '0' >= 1 && n[0] - '0' <= g.diagnoses && p.size() < 3;
+            ok = n.size() == 1 && IsDigits(n) && n[0] - '0' >= 1 && n[0] - '0' <= g_claim.diagnoses && p.size() < 3;
             p += n;
             if (comma == std::string::npos) break;
             at = comma + 1;
@@ -207,9 +207,9 @@ bool GroupQuestions(std::vector<ch::ChargeLine>& group)
             break;
         }
     }
-    g.firstEntry = false;
+    g_claim.firstEntry = false;
     int units = d.days;
-    int place = g.defaultPlace;
+    int place = g_claim.defaultPlace;
     if (!d.yb) {
         for (;;) {
             const std::string t = AskText("Enter TOTAL number of units: ", 3);
@@ -225,7 +225,7 @@ bool GroupQuestions(std::vector<ch::ChargeLine>& group)
     FacilityWarning(place);
     ClearWork();
     const std::string pointers = AskPointers();
-    ch::AskDoctorNumber("Enter DOCTOR NUMBER: ", g.currentDoctor, g.doctorCount);
+    ch::AskDoctorNumber("Enter DOCTOR NUMBER: ", g_claim.currentDoctor, g_claim.doctorCount);
     std::int64_t total = 0;
     for (ch::ChargeLine& l : group) {
         l.date = d.first;
@@ -234,7 +234,7 @@ bool GroupQuestions(std::vector<ch::ChargeLine>& group)
         l.units = units;
         l.place = place;
         l.pointers = pointers;
-        l.doctor = g.currentDoctor;
+        l.doctor = g_claim.currentDoctor;
         total += l.Charge();
     }
     for (;;) {
@@ -281,7 +281,7 @@ bool EnterGroup(std::string& pending, std::size_t room, std::vector<ch::ChargeLi
         if (a.esc) return false;
         entry = UCase(Trim(a.text));
         if (entry.empty() || a.PickList() || entry == "LIST") {
-            const std::string arg = g.fee == ' ' ? std::string() : std::string("+") + g.fee;
+            const std::string arg = g_claim.fee == ' ' ? std::string() : std::string("+") + g_claim.fee;
             const int k = qx::RunPickList("PC", arg);
             if (k == 0) return !entry.empty();
             entry = "I" + std::to_string(k);
@@ -293,15 +293,15 @@ bool EnterGroup(std::string& pending, std::size_t room, std::vector<ch::ChargeLi
     codes.resize(take);
     std::vector<ch::ChargeLine> group, specials;
     for (const std::string& code : codes) {
-        if (code == "REVERSE" && g.lines.empty() && group.empty()) Reverse();
+        if (code == "REVERSE" && g_claim.lines.empty() && group.empty()) Reverse();
         ch::ChargeLine l;
         if (ch::ResolveCode(code, l, specials) == ch::CodeEntry::kLine) group.push_back(l);
     }
     if (!group.empty() && !GroupQuestions(group)) group.clear();
-    const ch::ChargeLine* prev = !group.empty() ? &group.back() : !g.lines.empty() ? &g.lines.back() : nullptr;
+    const ch::ChargeLine* prev = !group.empty() ? &group.back() : !g_claim.lines.empty() ? &g_claim.lines.back() : nullptr;
     for (ch::ChargeLine& s : specials) {
         s.date = prev ? prev->date : Block().WorkDate;
-        s.doctor = prev ? prev->doctor : g.currentDoctor;
+        s.doctor = prev ? prev->doctor : g_claim.currentDoctor;
     }
     added = group;
     added.insert(added.end(), specials.begin(), specials.end());
@@ -312,10 +312,10 @@ bool EnterGroup(std::string& pending, std::size_t room, std::vector<ch::ChargeLi
 void EnterLines()
 {
     std::string pending;
-    while (static_cast<int>(g.lines.size()) < kMostLines) {
+    while (static_cast<int>(g_claim.lines.size()) < kMostLines) {
         std::vector<ch::ChargeLine> added;
-        if (!EnterGroup(pending, kMostLines - g.lines.size(), added)) break;
-        g.lines.insert(g.lines.end(), added.begin(), added.end());
+        if (!EnterGroup(pending, kMostLines - g_claim.lines.size(), added)) break;
+        g_claim.lines.insert(g_claim.lines.end(), added.begin(), added.end());
     }
 }
 
@@ -327,9 +327,9 @@ void ShowPage(std::size_t first)
     PrintAt(3, 0, "    DATE      CODE      DESCRIPTION");
     PrintAt(3, 55, "CHARGE   U  L  D ");
     std::int64_t total = 0;
-    for (const ch::ChargeLine& l : g.lines) total += l.Charge();
-    for (std::size_t i = first; i < g.lines.size() && i < first + 5; ++i) {
-        const ch::ChargeLine& l = g.lines[i];
+    for (const ch::ChargeLine& l : g_claim.lines) total += l.Charge();
+    for (std::size_t i = first; i < g_claim.lines.size() && i < first + 5; ++i) {
+        const ch::ChargeLine& l = g_claim.lines[i];
         const int row = 4 + static_cast<int>(2 * (i - first));
         PrintAt(row, 0, Right(std::to_string(i + 1), 2) + ") ");
         qx::PrintStored(Fit(ShownDates(l), 19) + " " + Fit(l.code, 8) + " " + Fit(l.description, 20));
@@ -348,21 +348,21 @@ void Review()
         const FieldAnswer a = Ask(kPromptRow, "Enter NUMBER of charge to be changed: ", 2);
         const std::string t = Trim(a.text);
         if (t.empty() || a.esc) {
-            if (page + 5 < g.lines.size()) {
+            if (page + 5 < g_claim.lines.size()) {
                 page += 5;
                 continue;
             }
             return;
         }
         const int n = IsDigits(t) ? qx::ValInt(t) : 0;
-        if (n < 1 || n > static_cast<int>(g.lines.size()) + 1) continue;
+        if (n < 1 || n > static_cast<int>(g_claim.lines.size()) + 1) continue;
         const std::size_t i = static_cast<std::size_t>(n - 1);
-        if (i == g.lines.size()) {
-            if (g.lines.size() >= kMostLines) continue;
+        if (i == g_claim.lines.size()) {
+            if (g_claim.lines.size() >= kMostLines) continue;
             std::string pending;
             std::vector<ch::ChargeLine> added;
-            if (EnterGroup(pending, kMostLines - g.lines.size(), added))
-                g.lines.insert(g.lines.end(), added.begin(), added.end());
+            if (EnterGroup(pending, kMostLines - g_claim.lines.size(), added))
+                g_claim.lines.insert(g_claim.lines.end(), added.begin(), added.end());
             continue;
         }
         ClearWork();
@@ -370,12 +370,12 @@ void Review()
         const std::string code = UCase(Trim(c.text));
         if (c.esc || code.empty()) continue;
         if (code == "DEL") {
-            g.lines.erase(g.lines.begin() + static_cast<long>(i));
+            g_claim.lines.erase(g_claim.lines.begin() + static_cast<long>(i));
             continue;
         }
         std::string pending = code;
         std::vector<ch::ChargeLine> added;
-        if (EnterGroup(pending, 1, added) && !added.empty()) g.lines[i] = added.front();
+        if (EnterGroup(pending, 1, added) && !added.empty()) g_claim.lines[i] = added.front();
     }
 }
 
@@ -390,18 +390,18 @@ std::string AskPermanent()
 void Start()
 {
     qx::ChainCommon& b = Block();
-    g.record = static_cast<long>(qx::Val(b.TransferCode));
+    g_claim.record = static_cast<long>(qx::Val(b.TransferCode));
     const std::string text3 = b.TransferText3;
-    g.patient = pt::PatientRecord::FromText(qx::Left(text3, pt::PatientRecord::kLength));
-    g.fee = text3.size() > static_cast<std::size_t>(pt::PatientRecord::kLength)
+    g_claim.patient = pt::PatientRecord::FromText(qx::Left(text3, pt::PatientRecord::kLength));
+    g_claim.fee = text3.size() > static_cast<std::size_t>(pt::PatientRecord::kLength)
                 ? text3[pt::PatientRecord::kLength]
                 : ' ';
-    g.insurance = b.TransferText1;
-    g.patientDoctor = b.TransferInt4;
-    g.currentDoctor = b.TransferInt4;
-    g.laboratory = b.TransferInt2;
-    g.facility = b.ErrorLine;
-    g.diagnoses = b.TransferInt3;
+    g_claim.insurance = b.TransferText1;
+    g_claim.patientDoctor = b.TransferInt4;
+    g_claim.currentDoctor = b.TransferInt4;
+    g_claim.laboratory = b.TransferInt2;
+    g_claim.facility = b.ErrorLine;
+    g_claim.diagnoses = b.TransferInt3;
     b.TransferCode.clear();
     b.TransferText1.clear();
     b.TransferText3.clear();
@@ -409,23 +409,23 @@ void Start()
     b.ErrorLine = 0;
 
     const std::optional<ch::ChargeWork> w = ch::ReadChargeWork(b.TerminalNumber);
-    if (!w || g.record < 2) {
+    if (!w || g_claim.record < 2) {
         qx::ClearScreen();
         Message("The claim of the first stage was not found: please enter it again.", 4);
         qx::Chain(b.ProgramDrive + ":QXAC");
     }
-    g.work = *w;
-    g.diagnoses = static_cast<int>(g.work.diagnoses.size());
+    g_claim.work = *w;
+    g_claim.diagnoses = static_cast<int>(g_claim.work.diagnoses.size());
     int doctors = 0;
     if (qx::TrapAny([&] { doctors = qx::notes::ReadDoctorCount(); }) || doctors < 1) doctors = b.DoctorCount;
-    g.doctorCount = std::max(doctors, 1);
+    g_claim.doctorCount = std::max(doctors, 1);
     qx::notes::FourStrings params;
     if (!qx::TrapAny([&] { params = qx::notes::ReadClaimFormParameters(); })) {
         const int place = qx::ValInt(Trim(params[1]));
-        if (place >= 1 && place <= 15) g.defaultPlace = place;
+        if (place >= 1 && place <= 15) g_claim.defaultPlace = place;
     }
-    qx::TrapAny([&] { g.placeNames = qx::notes::ReadClaimForms(1); });
-    ch::Codes() = {.fee = g.fee, .defaultPlace = g.defaultPlace, .placeNames = g.placeNames};
+    qx::TrapAny([&] { g_claim.placeNames = qx::notes::ReadClaimForms(1); });
+    ch::Codes() = {.fee = g_claim.fee, .defaultPlace = g_claim.defaultPlace, .placeNames = g_claim.placeNames};
 }
 
 void ShowHeading()
@@ -433,17 +433,17 @@ void ShowHeading()
     qx::ClearScreen();
     PrintAt(0, 26, "A d d i n g   C h a r g e s");
     PrintAt(1, 0, "");
-    qx::PrintStored(Trim(g.patient.name));
+    qx::PrintStored(Trim(g_claim.patient.name));
     std::int64_t balance = 0;
-    qx::TrapAny([&] { balance = pt::ReadBalance(pt::PatientOfRecord(g.record)); });
+    qx::TrapAny([&] { balance = pt::ReadBalance(pt::PatientOfRecord(g_claim.record)); });
     PrintAt(11, 41, "CURRENT BALANCE:  " + Dollars(balance));
-    PrintAt(12, 41, std::string("FEE SCHEDULE: ") + g.fee);
+    PrintAt(12, 41, std::string("FEE SCHEDULE: ") + g_claim.fee);
 }
 
 void Run()
 {
     qx::RequireCommonBlock();
-    qx::ArmProgramErrorHandler([] { return static_cast<double>(g.record); });
+    qx::ArmProgramErrorHandler([] { return static_cast<double>(g_claim.record); });
     Start();
     ShowHeading();
     EnterLines();

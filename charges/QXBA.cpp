@@ -39,7 +39,7 @@ struct Chosen {
     long record = 0;
     pt::PatientRecord r;
 };
-std::vector<Chosen> g;
+std::vector<Chosen> g_chosen;
 int gDisk = 1;
 
 void Title()
@@ -53,13 +53,13 @@ void Title()
 void ShowList()
 {
     Title();
-    for (std::size_t i = 0; i < g.size(); ++i) {
-        const pt::PatientRecord& r = g[i].r;
+    for (std::size_t i = 0; i < g_chosen.size(); ++i) {
+        const pt::PatientRecord& r = g_chosen[i].r;
         PrintAt(kListRow + static_cast<int>(i), 0, ch::Right(std::to_string(i + 1), 2) + ") ");
         qx::PrintStored(ch::Fit(r.name, 20) + " " + ch::Fit(r.address, 22) + " " + r.zip + " " + r.birthDate + " " +
                         r.doctor + " " + r.dxList);
     }
-    if (!g.empty() && g.size() < kMostPatients) PrintAt(kListRow + static_cast<int>(g.size()), 0, std::string(79, '-'));
+    if (!g_chosen.empty() && g_chosen.size() < kMostPatients) PrintAt(kListRow + static_cast<int>(g_chosen.size()), 0, std::string(79, '-'));
 }
 
 void Pressed(std::string_view first, std::string_view prompt)
@@ -114,7 +114,7 @@ void Add(const std::vector<std::string>& items)
 {
     std::vector<std::string> notTaken;
     for (const std::string& item : items) {
-        if (g.size() >= kMostPatients) {
+        if (g_chosen.size() >= kMostPatients) {
             notTaken.push_back(item);
             continue;
         }
@@ -122,14 +122,14 @@ void Add(const std::vector<std::string>& items)
         ShowList();
         if (rec == 0) continue;
         bool already = false;
-        for (const Chosen& c : g) already = already || c.record == rec;
+        for (const Chosen& c : g_chosen) already = already || c.record == rec;
         if (already) {
             Pressed("Sorry, Patient " + std::to_string(pt::PatientOfRecord(rec)) + " has already been entered!!!",
                     "Please press RETURN to continue: ");
             continue;
         }
         pt::PatientMaster m;
-        g.push_back({rec, m.Read(rec).record});
+        g_chosen.push_back({rec, m.Read(rec).record});
         ShowList();
     }
     if (notTaken.empty()) return;
@@ -157,10 +157,10 @@ void RemoveLines()
         qx::PositionCursorAtAndClearLine(kQuestionRow + 1, 0);
         if (t.empty()) return;
         const int n = ch::IsDigits(t) ? qx::ValInt(t) : 0;
-        if (n < 1 || n > static_cast<int>(g.size())) continue;
+        if (n < 1 || n > static_cast<int>(g_chosen.size())) continue;
         qx::PositionCursorAtAndClearLine(kQuestionRow, 0);
         if (qx::AskYesOrNoField("Is this the Patient that shouldn't have been entered? ", 3))
-            g.erase(g.begin() + (n - 1));
+            g_chosen.erase(g_chosen.begin() + (n - 1));
         ShowList();
     }
 }
@@ -189,13 +189,13 @@ void Run()
         const qx::FieldAnswer a = ch::Ask(kQuestionRow, "Enter Patient Name(s) or Number(s): ", 0);
         const std::string t = Trim(a.text);
         if (t.empty() || a.esc) {
-            if (g.empty())
+            if (g_chosen.empty())
                 ch::LeaveChargeEntry({{"PP", "PP)  Post Payments"}, {"PL", "PL)  Patient Ledger"},
                                       {"NP", "NP)  New Patients"}});
             qx::PositionCursorAtAndClearLine(ch::kMessageRow, 0);
             Print("A   M O M E N T   P L E A S E");
             std::string records;
-            for (const Chosen& c : g) records += (records.empty() ? "" : ",") + std::to_string(c.record);
+            for (const Chosen& c : g_chosen) records += (records.empty() ? "" : ",") + std::to_string(c.record);
             Block().TransferText1 = records;
             qx::Chain(Block().ProgramDrive + ":QXBA2");
         }

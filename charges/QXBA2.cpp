@@ -60,12 +60,12 @@ struct Run {
     int doctorCount = 1;
     int currentDoctor = 1;
 };
-Run g;
+Run g_run;
 
 std::string PatientLine(const Patient& p)
 {
     return Trim(p.r.name) + "  " +
-           pt::PatientDisplayNumber(static_cast<int>(p.r.Number(&pt::PatientRecord::doctor)), g.disk,
+           pt::PatientDisplayNumber(static_cast<int>(p.r.Number(&pt::PatientRecord::doctor)), g_run.disk,
                                     pt::PatientOfRecord(p.record));
 }
 
@@ -74,7 +74,7 @@ void Heading()
     qx::ClearScreen();
     PrintAt(0, 26, "A d d i n g   C h a r g e s");
     PrintAt(1, 26, "  B A T C H   M E T H O D  ");
-    PrintAt(2, 0, std::to_string(g.patients.size()) + " patient(s)");
+    PrintAt(2, 0, std::to_string(g_run.patients.size()) + " patient(s)");
 }
 
 // The questions of one line; false when it is dropped.
@@ -104,14 +104,14 @@ bool LineQuestions(ch::ChargeLine& l)
     }
     const int place = ch::AskPlaceOfService(true);
     ClearWork();
-    ch::AskDoctorNumber("Enter DOCTOR NUMBER for this charge: ", g.currentDoctor, g.doctorCount);
+    ch::AskDoctorNumber("Enter DOCTOR NUMBER for this charge: ", g_run.currentDoctor, g_run.doctorCount);
     l.date = d.first;
     l.endDate = d.last;
     l.days = d.last.empty() ? 0 : d.days;
     l.units = units;
     l.place = place;
     l.pointers = "100";
-    l.doctor = g.currentDoctor;
+    l.doctor = g_run.currentDoctor;
     return true;
 }
 
@@ -131,9 +131,9 @@ bool EnterLine(std::vector<ch::ChargeLine>& added)
     std::vector<ch::ChargeLine> specials;
     if (ch::ResolveCode(code, l, specials) == ch::CodeEntry::kLine && LineQuestions(l)) added.push_back(l);
     for (ch::ChargeLine& s : specials) {
-        const ch::ChargeLine* prev = !added.empty() ? &added.back() : !g.lines.empty() ? &g.lines.back() : nullptr;
+        const ch::ChargeLine* prev = !added.empty() ? &added.back() : !g_run.lines.empty() ? &g_run.lines.back() : nullptr;
         s.date = prev ? prev->date : Block().WorkDate;
-        s.doctor = prev ? prev->doctor : g.currentDoctor;
+        s.doctor = prev ? prev->doctor : g_run.currentDoctor;
         s.pointers = "100";
         added.push_back(s);
     }
@@ -142,11 +142,11 @@ bool EnterLine(std::vector<ch::ChargeLine>& added)
 
 void EnterLines()
 {
-    while (g.lines.size() < kMostLines) {
+    while (g_run.lines.size() < kMostLines) {
         std::vector<ch::ChargeLine> added;
         if (!EnterLine(added)) break;
         for (const ch::ChargeLine& l : added)
-            if (g.lines.size() < kMostLines) g.lines.push_back(l);
+            if (g_run.lines.size() < kMostLines) g_run.lines.push_back(l);
     }
 }
 
@@ -156,8 +156,8 @@ void ShowPage(std::size_t first)
     qx::ClearToEndOfScreen();
     PrintAt(3, 0, "    DATE      CODE      DESCRIPTION");
     PrintAt(3, 55, "CHARGE   U  L  D ");
-    for (std::size_t i = first; i < g.lines.size() && i < first + 5; ++i) {
-        const ch::ChargeLine& l = g.lines[i];
+    for (std::size_t i = first; i < g_run.lines.size() && i < first + 5; ++i) {
+        const ch::ChargeLine& l = g_run.lines[i];
         const int row = 4 + static_cast<int>(2 * (i - first));
         PrintAt(row, 0, Right(std::to_string(i + 1), 2) + ") ");
         qx::PrintStored(Fit(ch::ShownDates(l), 19) + " " + Fit(l.code, 8) + " " + Fit(l.description, 20));
@@ -176,18 +176,18 @@ void Review()
         const qx::FieldAnswer a = Ask(kPromptRow, "Enter NUMBER of charge to be changed: ", 2);
         const std::string t = Trim(a.text);
         if (t.empty() || a.esc) {
-            if (page + 5 < g.lines.size()) {
+            if (page + 5 < g_run.lines.size()) {
                 page += 5;
                 continue;
             }
             return;
         }
         const int n = IsDigits(t) ? qx::ValInt(t) : 0;
-        if (n < 1 || n > static_cast<int>(g.lines.size()) + 1) continue;
+        if (n < 1 || n > static_cast<int>(g_run.lines.size()) + 1) continue;
         const std::size_t i = static_cast<std::size_t>(n - 1);
         std::vector<ch::ChargeLine> added;
-        if (i == g.lines.size()) {
-            if (g.lines.size() < kMostLines && EnterLine(added) && !added.empty()) g.lines.push_back(added.front());
+        if (i == g_run.lines.size()) {
+            if (g_run.lines.size() < kMostLines && EnterLine(added) && !added.empty()) g_run.lines.push_back(added.front());
             continue;
         }
         ClearWork();
@@ -195,12 +195,12 @@ void Review()
         const std::string code = UCase(Trim(c.text));
         if (c.esc || code.empty()) continue;
         if (code == "DEL") {
-            g.lines.erase(g.lines.begin() + static_cast<long>(i));
+            g_run.lines.erase(g_run.lines.begin() + static_cast<long>(i));
             continue;
         }
         ch::ChargeLine l;
         std::vector<ch::ChargeLine> specials;
-        if (ch::ResolveCode(code, l, specials) == ch::CodeEntry::kLine && LineQuestions(l)) g.lines[i] = l;
+        if (ch::ResolveCode(code, l, specials) == ch::CodeEntry::kLine && LineQuestions(l)) g_run.lines[i] = l;
     }
 }
 
@@ -224,12 +224,12 @@ bool PrintCheckList()
     qx::PrinterOn();
     qx::PrintLine("Batch Posting of Patients: " + ch::SlashedDate(Block().WorkDate));
     qx::PrintLine();
-    for (std::size_t i = 0; i < g.patients.size(); ++i)
-        qx::PrintLine(Right(std::to_string(i + 1), 2) + ")  " + qx::ShownText(PatientLine(g.patients[i])));
+    for (std::size_t i = 0; i < g_run.patients.size(); ++i)
+        qx::PrintLine(Right(std::to_string(i + 1), 2) + ")  " + qx::ShownText(PatientLine(g_run.patients[i])));
     qx::PrintLine();
     qx::PrintLine("P R O C E D U R E S");
     qx::PrintLine("    DATE       CODE      DESCRIPTION                     CHARGE   U  L");
-    for (const ch::ChargeLine& l : g.lines)
+    for (const ch::ChargeLine& l : g_run.lines)
         qx::PrintLine(Fit(ch::ShownDates(l), 19) + " " + Fit(l.code, 8) + " " + qx::ShownText(Fit(l.description, 27)) +
                       " " + Dollars(l.Charge()) + Right(std::to_string(l.units), 4) + Right(std::to_string(l.place), 3));
     qx::PrinterOff();
@@ -240,12 +240,12 @@ bool PrintCheckList()
 // asked under the patient's line.
 void PricePatients()
 {
-    for (Patient& p : g.patients) {
+    for (Patient& p : g_run.patients) {
         ClearWork();
         PrintAt(kWorkRow - 1, 0, "             Processing Patient: ");
         qx::PrintStored(PatientLine(p));
         p.lines.clear();
-        for (const ch::ChargeLine& base : g.lines) {
+        for (const ch::ChargeLine& base : g_run.lines) {
             ch::ChargeLine l = base;
             if (base.listed) {
                 const ch::Pricing price = ch::PriceCode(base.code, p.fee);
@@ -281,10 +281,10 @@ void Record(const std::string& answer, bool printed)
     PrintAt(kWorkRow, 0, "R e c o r d i n g   C h a r g e s   - -  ");
     qx::Flush();
     ch::BatchAppend all;
-    for (const Patient& p : g.patients) {
-        const ch::ClaimToRecord c{.patient = p.record, .disk = g.disk,
+    for (const Patient& p : g_run.patients) {
+        const ch::ClaimToRecord c{.patient = p.record, .disk = g_run.disk,
                                   .patientDoctor = static_cast<int>(p.r.Number(&pt::PatientRecord::doctor)),
-                                  .currentDoctor = g.currentDoctor, .doctorCount = g.doctorCount,
+                                  .currentDoctor = g_run.currentDoctor, .doctorCount = g_run.doctorCount,
                                   .partialStatements = p.r.printStatements == "P", .answer = answer, .lines = p.lines};
         const ch::BatchAppend records = ch::BuildClaimRecords(c);
         for (const std::string& t : records.Texts()) all.AddText(t);
@@ -306,7 +306,7 @@ void Start()
     b.TransferText1.clear();
     pt::PatientMaster m;
     const pt::PmasHeader h = m.ReadHeader();
-    g.disk = h.diskNo;
+    g_run.disk = h.diskNo;
     std::size_t at = 0;
     while (at <= records.size()) {
         const std::size_t comma = records.find(',', at);
@@ -318,16 +318,16 @@ void Start()
             p.r = m.Read(rec).record;
             const std::string claim = pt::ReadDates(pt::PatientOfRecord(rec)).claim;
             p.fee = claim.size() >= ch::kClaimLength ? claim[ch::kClaimLength - 1] : ' ';
-            g.patients.push_back(p);
+            g_run.patients.push_back(p);
         }
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
-    if (g.patients.empty()) qx::Chain(b.ProgramDrive + ":QXBA");
+    if (g_run.patients.empty()) qx::Chain(b.ProgramDrive + ":QXBA");
     int doctors = 0;
     if (qx::TrapAny([&] { doctors = qx::notes::ReadDoctorCount(); }) || doctors < 1) doctors = b.DoctorCount;
-    g.doctorCount = std::max(doctors, 1);
-    g.currentDoctor = static_cast<int>(g.patients.front().r.Number(&pt::PatientRecord::doctor));
+    g_run.doctorCount = std::max(doctors, 1);
+    g_run.currentDoctor = static_cast<int>(g_run.patients.front().r.Number(&pt::PatientRecord::doctor));
     ch::CodeContext ctx;
     qx::notes::FourStrings params;
     if (!qx::TrapAny([&] { params = qx::notes::ReadClaimFormParameters(); })) {
