@@ -210,12 +210,15 @@ struct Listing {
     bool noTransactions = false;
 };
 
-// Walks the chain under the locks; nothing when the locks cannot be had.
-std::optional<Listing> BuildList(ch::ReversalRun run, long record)
+// Reads the patient's disk, doctor and ledger under the locks and lets
+// `fill` take the items it lists from the walk; nothing when the locks
+// cannot be had.
+template <class Out, class Fill>
+std::optional<Out> ReadListUnderLocks(long record, Fill fill)
 {
     FilesLocks locks;
     if (!locks.Take()) return std::nullopt;
-    Listing out;
+    Out out;
     {
         pt::PatientMaster m;
         const pt::PmasHeader h = m.ReadHeader();
@@ -229,13 +232,19 @@ std::optional<Listing> BuildList(ch::ReversalRun run, long record)
                 out.noTransactions = true;
             } else {
                 const pt::LedgerFiles files;
-                const pt::ChainWalk walk = pt::WalkChain(files, h, p, record);
-                out.items = ch::ChargeRunCandidates(walk.items, run, ch::StandardFeeLookup());
+                fill(out, pt::WalkChain(files, h, p, record).items);
             }
         }
     }
     locks.Release();
     return out;
+}
+
+std::optional<Listing> BuildList(ch::ReversalRun run, long record)
+{
+    return ReadListUnderLocks<Listing>(record, [&](Listing& out, const auto& items) {
+        out.items = ch::ChargeRunCandidates(items, run, ch::StandardFeeLookup());
+    });
 }
 
 void RunChargeOrRefund(ch::ReversalRun run, long record)
@@ -319,31 +328,11 @@ struct PaymentListing {
 
 std::optional<PaymentListing> BuildPaymentList(long record)
 {
-    FilesLocks locks;
-    if (!locks.Take()) return std::nullopt;
-    PaymentListing out;
-    {
-        pt::PatientMaster m;
-        const pt::PmasHeader h = m.ReadHeader();
-        out.disk = h.diskNo;
-        if (!pt::IsLivePatient(m, h, record)) {
-            out.noTransactions = true;
-        } else {
-            const pt::PatientRecord p = m.Read(record).record;
-            out.patientDoctor = static_cast<int>(p.Number(&pt::PatientRecord::doctor));
-            if (pt::EndsChain(p.ledgerHead)) {
-                out.noTransactions = true;
-            } else {
-                const pt::LedgerFiles files;
-                const pt::ChainWalk walk = pt::WalkChain(files, h, p, record);
-                out.entries = ch::PaymentRunEntries(walk.items, ch::StandardFeeLookup());
-            }
-        }
-    }
-    locks.Release();
-    for (std::size_t i = 0; i < out.entries.size(); ++i)
-        if (out.entries[i].IsPayment()) out.payments.push_back(i);
-    return out;
+    return ReadListUnderLocks<PaymentListing>(record, [](PaymentListing& out, const auto& items) {
+        out.entries = ch::PaymentRunEntries(items, ch::StandardFeeLookup());
+        for (std::size_t i = 0; i < out.entries.size(); ++i)
+            if (out.entries[i].IsPayment()) out.payments.push_back(i);
+    });
 }
 
 void PaymentTitles()
