@@ -332,7 +332,11 @@ void ShowPage(std::size_t first)
         const ch::ChargeLine& l = g_claim.lines[i];
         const int row = 4 + static_cast<int>(2 * (i - first));
         PrintAt(row, 0, Right(std::to_string(i + 1), 2) + ") ");
-        qx::PrintStored(Fit(ShownDates(l), 19) + " " + Fit(l.code, 8) + " " + Fit(l.description, 20));
+        // Columns under the headings; a date range is longer and pushes the
+        // code and description right, the description giving way before CHARGE.
+        const std::string dates = ShownDates(l);
+        const std::size_t dateWidth = std::max<std::size_t>(9, dates.size());
+        qx::PrintStored(Fit(dates, dateWidth) + " " + Fit(l.code, 9) + " " + Fit(l.description, 29 - dateWidth));
         PrintAt(row, 52, Dollars(l.Charge()) + Right(std::to_string(l.units), 4) + Right(std::to_string(l.place), 3) +
                              Right(std::to_string(l.doctor), 3));
     }

@@ -98,6 +98,36 @@ std::vector<qxt::Step> TwoCodesOverThreeDays(const std::string& answer)
             {"Should a permanent record be made?", answer}};
 }
 
+TEST(ChargeEntryStage2, TheReviewShowsEachColumnUnderItsHeading)
+{
+    // A one-day line's code and description start under CODE and
+    // DESCRIPTION; a date range pushes them right but never into CHARGE.
+    struct Case {
+        std::string dates;
+        std::size_t code;
+    };
+    for (const Case& c : std::vector<Case>{{"120126", 14}, {"120126-120326", 24}}) {
+        SCOPED_TRACE(c.dates);
+        Fixture f;
+        qxt::Process p = f.Start();
+        ASSERT_TRUE(qxt::Follow(p, {{"Enter Procedure Code:", "99213"},
+                                    {"Enter date:", c.dates},
+                                    {"Enter TOTAL number of units:", ""},
+                                    {"Enter number for Loc. of Serv.:", "11"},
+                                    {"Enter diagnosis number(s):", "1"},
+                                    {"Is this correct? (Y/N/YB/YO)", "Y"},
+                                    {"Enter Procedure Code:", ""}}))
+            << p.Report();
+        ASSERT_TRUE(p.WaitFor("Enter NUMBER of charge to be changed:")) << p.Report();
+        const std::string heading = p.screen().Row(3);
+        const std::string line = p.screen().Row(4);
+        EXPECT_EQ(heading.find("CODE"), 14u) << p.Report();
+        EXPECT_EQ(line.find("99213"), c.code) << p.Report();
+        EXPECT_EQ(line.find("OFFICE VIS"), c.code + 10) << p.Report();
+        EXPECT_LT(line.find("OFFICE VIS") + 10, heading.find("CHARGE")) << p.Report();
+    }
+}
+
 TEST(ChargeEntryStage2, AClaimOfTwoCodesOverThreeDaysIsAppendedWhole)
 {
     Fixture f;
