@@ -44,8 +44,10 @@ std::string PatientNumberText() { return Num(posting::CurrentPatientRecord()); }
     if (b.TransferCode == "AC") {
         const bool recall = !b.FollowUpPrompts.empty() && b.FollowUpPrompts[0] != '0' &&
                             HasAuthorizedCode(b.AuthorizedCodes, "RN");
+        // The questions stand on a line of the progress screen: cleared first,
+        // so no progress text is left behind the answer.
         if (recall) {
-            PositionCursorAt(15, 20);
+            PositionCursorAtAndClearLine(15, 20);
             if (Confirm("   Would you like to set a recall?")) {
                 PrintAt(17, 20, "P r e p a r i n g   t o   s e t   R e c a l l   ");
                 b.TransferCode = PatientNumberText();
@@ -53,7 +55,7 @@ std::string PatientNumberText() { return Num(posting::CurrentPatientRecord()); }
             }
         } else if (b.FollowUpPrompts.size() > 1 && b.FollowUpPrompts[1] != '0' &&
                    HasAuthorizedCode(b.AuthorizedCodes, "CD")) {
-            PositionCursorAt(15, 20);
+            PositionCursorAtAndClearLine(15, 20);
             if (Confirm("Would you like to enter drug treatments?")) {
                 std::string name;
                 const long rec = posting::CurrentPatientRecord();

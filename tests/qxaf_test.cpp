@@ -401,6 +401,9 @@ TEST(Qxaf, StationOnePostsAtOnceAndOffersARecallAfterChargeEntry)
         if (!c.answer.empty()) {
             ASSERT_TRUE(p.WaitFor(c.program == "QXDT" ? "Would you like to enter drug treatments?"
                                                       : "Would you like to set a recall?")) << c.program;
+            ASSERT_TRUE(p.WaitForInput()) << p.Report();
+            // The question's line holds the question alone, no progress text.
+            EXPECT_EQ(p.screen().Row(15).find("- -"), std::string::npos) << p.Report();
             p.Enter(c.answer);
         }
         ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
