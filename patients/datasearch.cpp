@@ -8,6 +8,7 @@
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/strings.h"
+#include "patients/clinical.h"
 #include "patients/files.h"
 #include "patients/insured.h"
 #include "patients/ledger.h"
@@ -115,43 +116,27 @@ bool PassesLedger(const PatientRecord& r, const Criterion& c, long rec, FilterCo
     return false;
 }
 
-// Entries of a chain of per-patient records: record 1 holds the next free;
-// a walk stops at 0 or after as many entries as the file holds.
 bool PassesClinical(const Criterion& c, long rec, FilterContext& ctx, Loc loc)
 {
-    const bool drugs = c.rec.text1 == "TREATMENTS";
-    const std::string pmas2 = ReadPmas2(PatientOfRecord(rec), loc);
-    const std::string head = pmas2.substr(drugs ? 0 : 7, 7);
-    long next = AllDigits(head) ? std::stol(head) : 0;
-    if (next <= 0) return false;
-    const std::string file = ClinicalFile(drugs ? ":DRGLST" : ":AGLST");
-    if (!FileExists(file)) return false;
-    ScopedRecordFile f(file, drugs ? 75 : 25, loc);
-    const long count = RecordCount(f.no(), loc);
-    for (long steps = 0; next > 1 && next <= count && steps < count; ++steps) {
-        int drug = 0;
-        double owner = 0, link = 0;
-        if (drugs) {
-            std::string given, stopped, dosage;
-            ReadRecord(f.no(), next, "isssrr", {drug, given, stopped, dosage, owner, link}, loc);
-            if (drug == c.rec.number) {
-                if (c.issueOnly) {
-                    if (InRange(given, c, ctx.workDate)) return true;
-                } else {
-                    // The period prescribed to discontinued (or to the work
-                    // date while open) overlaps the range.
-                    const std::string end = Trim(stopped).empty() ? ctx.workDate : stopped;
-                    const long g = DateKey(given, ctx.workDate), e = DateKey(end, ctx.workDate);
-                    const long from = c.fromDate.empty() ? 0 : DateKey(c.fromDate, ctx.workDate);
-                    const long to = DateKey(c.toDate.empty() ? ctx.workDate : c.toDate, ctx.workDate);
-                    if (g <= to && e >= from) return true;
-                }
-            }
-        } else {
-            ReadRecord(f.no(), next, "irr", {drug, owner, link}, loc);
-            if (drug == c.rec.number) return true;
+    const long patient = PatientOfRecord(rec);
+    if (c.rec.text1 != "TREATMENTS") {
+        for (const auto& a : ReadAllergies(patient, loc))
+            if (a.entry.drug == c.rec.number) return true;
+        return false;
+    }
+    for (const auto& [record, t] : ReadDrugTreatments(patient, loc)) {
+        if (t.drug != c.rec.number) continue;
+        if (c.issueOnly) {
+            if (InRange(t.prescribed, c, ctx.workDate)) return true;
+            continue;
         }
-        next = static_cast<long>(link);
+        // The period prescribed to discontinued (or to the work date while
+        // open) overlaps the range.
+        const std::string end = t.Discontinued() ? t.discontinued : ctx.workDate;
+        const long g = DateKey(t.prescribed, ctx.workDate), e = DateKey(end, ctx.workDate);
+        const long from = c.fromDate.empty() ? 0 : DateKey(c.fromDate, ctx.workDate);
+        const long to = DateKey(c.toDate.empty() ? ctx.workDate : c.toDate, ctx.workDate);
+        if (g <= to && e >= from) return true;
     }
     return false;
 }

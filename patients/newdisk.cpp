@@ -2,6 +2,7 @@
 #include "patients/newdisk.h"
 
 #include "common/recfile.h"
+#include "patients/clinical.h"
 #include "patients/files.h"
 
 namespace qx::patients {
@@ -63,7 +64,7 @@ std::vector<std::string> MakeClinicalLists(Loc loc)
     std::vector<std::string> made;
     const int no = FreeFileNumber(loc);
     FileCloser closer(no);
-    for (const auto& [designator, length] : {std::pair{":DRGLST", 75}, std::pair{":AGLST", 25}}) {
+    for (const auto& [designator, length] : {std::pair{kDrugTreatmentFile, kDrugTreatmentLength}, std::pair{kAllergyFile, kAllergyLength}}) {
         const std::string name = ClinicalFile(designator);
         if (FileExists(name)) continue;
         CreateRecordFile(name, length, no, 1, 0, loc);
