@@ -754,4 +754,17 @@ bool DeleteFile(std::string_view name)
     return !path.empty() && FaultedWrite([&] { return ::unlink(path.c_str()) == 0; });
 }
 
+bool RenameFile(std::string_view from, std::string_view to)
+{
+    const std::string src = HostPath(from), dst = HostPath(to);
+    if (src.empty() || dst.empty()) return false;
+    struct stat st{};
+    if (::lstat(dst.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    const int fd = OpenRegularFile(src, O_RDONLY);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced && FaultedWrite([&] { return ::rename(src.c_str(), dst.c_str()) == 0; });
+}
+
 }  // namespace qx

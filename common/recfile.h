@@ -155,5 +155,11 @@ bool FileExists(std::string_view name);
 long long FileSize(std::string_view name);
 // Removes the file; false when it did not exist or could not be removed.
 bool DeleteFile(std::string_view name);
+// Gives the regular file `from` the name `to` (both designators), replacing
+// a regular file of that name: synced first, then one rename, so a reader
+// sees the old file or the new whole. False (nothing changed) when `from` is
+// missing or no regular file, `to` is a link or no regular file, or the
+// rename fails.
+bool RenameFile(std::string_view from, std::string_view to);
 
 }  // namespace qx

@@ -94,14 +94,16 @@ std::optional<ControlFile> ReadControl(Loc loc)
     return c;
 }
 
-void WriteControl(const ControlFile& c, Loc loc)
+void WriteControl(const ControlFile& c, Loc loc) { WriteControl(c, ControlFileName(), loc); }
+
+void WriteControl(const ControlFile& c, std::string_view file, Loc loc)
 {
     std::string bytes;
     for (long counter : c.counters) bytes += EncodeFields("r", {static_cast<double>(counter)}, loc) + "\r\n";
     bytes += EncodeFields("r", {static_cast<double>(c.deleted)}, loc) + "\r\n";
     bytes += EncodeFields("cc", {c.flag, ""}, loc) + "\r\n";
     bytes += EncodeFields("s", {c.date}, loc) + "\r\n";
-    const std::string path = HostPath(ControlFileName());
+    const std::string path = HostPath(file);
     if (path.empty() || !ReplaceFile(path, bytes)) Raise(Err::DW, 0, loc);
 }
 

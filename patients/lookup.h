@@ -50,8 +50,10 @@ struct ControlFile {
 std::string ControlFileName();
 // Nothing when the file is missing (or cannot be read whole).
 std::optional<ControlFile> ReadControl(Loc loc = Loc::current());
-// Written whole (flag line as two items, the flag and an empty text).
+// Written whole (flag line as two items, the flag and an empty text), to
+// ":CONTROL" or to the file named.
 void WriteControl(const ControlFile& c, Loc loc = Loc::current());
+void WriteControl(const ControlFile& c, std::string_view file, Loc loc = Loc::current());
 
 // A letter-group line: the name (20), two blanks, the birth date as
 // mm/dd/yy, the doctor's 2 digits and the patient number blank-padded to 5

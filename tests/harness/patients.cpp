@@ -5,6 +5,7 @@
 
 #include "common/recfile.h"
 #include "common/strings.h"
+#include "patients/alphalist.h"
 #include "patients/lookup.h"
 #include "patients/newdisk.h"
 
@@ -149,37 +150,7 @@ long PatientData::Add(const NewPatient& s)
 
 void PatientData::Alphabetise()
 {
-    With([&] {
-        pt::PatientMaster m;
-        const pt::PmasHeader h = m.ReadHeader();
-        std::array<std::vector<std::string>, pt::kGroupCount> groups;
-        pt::ControlFile c;
-        for (long rec = 2; rec < h.pmas; ++rec) {
-            const pt::PatientSlot slot = m.Read(rec);
-            if (slot.deleted) {
-                ++c.deleted;
-                continue;
-            }
-            const char first = slot.record.name.empty() ? ' ' : slot.record.name[0];
-            if (first < 'A' || first > 'Z') continue;
-            groups[static_cast<std::size_t>(pt::GroupOfName(slot.record.name))].push_back(
-                pt::GroupLine(slot.record, pt::PatientOfRecord(rec)));
-        }
-        for (int g = 0; g < pt::kGroupCount; ++g) {
-            auto& lines = groups[static_cast<std::size_t>(g)];
-            std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-                return qx::UCase(a) < qx::UCase(b);
-            });
-            const int f = qx::FreeFileNumber();
-            qx::CreateRecordFile(pt::GroupFileName(g), pt::kGroupLineLength, f);
-            long k = 1;
-            for (const std::string& line : lines) qx::WriteRecord(f, k++, "s", {line});
-            qx::CloseFile(f);
-            c.counters[static_cast<std::size_t>(g)] = k;
-        }
-        c.date = qx::Block().WorkDate;
-        pt::WriteControl(c);
-    });
+    With([&] { pt::Alphabetise(qx::Block().WorkDate, pt::SortCapacity(pt::SortMemory())); });
 }
 
 pt::Appended PatientData::Append(long rec, std::vector<pt::ItemData> items)

@@ -86,8 +86,9 @@ public:
     qx::patients::Appended Append(long rec, std::vector<qx::patients::ItemData> items);
     qx::patients::ChainWalk Walk(long rec) const;
 
-    // Alphabetises as the alphabetised-list program does: every group file
-    // and ":CONTROL" made anew from the master (WorkDate as its date).
+    // Alphabetises through the list rebuild the alphabetised-list program
+    // runs: every group file, ":ALPHA" and ":CONTROL" made anew from the
+    // master (WorkDate as its date).
     void Alphabetise();
 
     // Appends records to a station's daily batch; reads a batch's records
