@@ -89,7 +89,7 @@ std::optional<Run> Read(Loc loc = Loc::current());
 // Writes the run whole (temporary file, sync, rename): one write of the
 // fault hook. A failed write raises "DW" (the previous run file stands).
 void Write(const Run& run, Loc loc = Loc::current());
-// Moves the run to `phase` (and for pass 1 to `disk`) and writes it.
+// Moves the run to `phase` and writes it.
 void Advance(Run& run, Phase phase, Loc loc = Loc::current());
 // Deletes the run file (the end of pass 5); nothing when it is missing.
 void Remove(Loc loc = Loc::current());
