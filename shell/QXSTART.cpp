@@ -17,6 +17,7 @@
 #include "common/runtime.h"
 #include "common/session.h"
 #include "common/strings.h"
+#include "ledger/cleanrun.h"
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
 #include "shell/privacy.h"
@@ -111,6 +112,13 @@ int main(int argc, char** argv)
         block.AuthorizedCodes = s.authorizedCodes;
         block.FeeListsPresent = FeeListsPresent(block.SystemFileDrive);
         b = block;
+
+        // House cleaning rebuilds the patient and transaction files with every
+        // terminal marked in use: work started now would take such a mark over
+        // and open half-rebuilt files.
+        if (qx::ledger::cleanrun::Exists())
+            Refuse("House cleaning is in progress (" + qx::ledger::cleanrun::FileName() +
+                   "): QXCLEAN1 must finish it first");
 
         for (std::string_view needed : {qx::notes::kName, qx::doctors::kName})
             if (!qx::FileExists(qx::OnDrive(qx::Drive::SystemFiles, needed)))

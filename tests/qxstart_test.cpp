@@ -327,6 +327,8 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
          {"Terminal 3 is above the number of terminals of SETTINGS (Terminals=2)"}},
         {"a second station on a single-user installation", {"2"}, true, true, "Terminals=1\n", 0600,
          {"Terminal 2 is above the number of terminals of SETTINGS (Terminals=1)"}},
+        {"house cleaning under way", {"1"}, true, true, "", 0600,
+         {"House cleaning is in progress (B:CLEANRUN): QXCLEAN1 must finish it first"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,6 +339,7 @@ TEST(QxStart, RefusesWhatItCannotStartWith)
             s.inst.WriteFile("SYSPAR", s.inst.ReadFile("SYSPAR")->substr(0, 252));
         }
         if (c.files) WritePracticeFiles(s.inst);
+        if (c.what == "house cleaning under way") s.inst.WriteFile("B:CLEANRUN", "CLEANRUN 1\n");
         if (c.what == "doctor file emptied") s.inst.WriteFile("B:DOCTORS", "\"DR ONE\",\"\"");
         if (!c.settings.empty()) WriteSettings(s.inst, c.settings, c.mode);
         if (c.what == "settings a FIFO") {
