@@ -1,7 +1,9 @@
 // Appointment books: a doctor's day shown, appointments entered, changed
 // and deleted, and the doctors' weekly schedules set up. A broken chain and
 // the hidden "UP" lead to the rebuild program, which chains back here.
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "common/dialogue.h"
 #include "common/fieldedit.h"
 #include "common/locks.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -92,6 +95,15 @@ std::optional<int> ParseTime(std::string_view typed)
     return t;
 }
 
+// The practice's number of doctors (":NOTES"), the block's when it cannot
+// be read.
+int DoctorsOfPractice()
+{
+    int n = 0;
+    if (TrapAny([&] { n = notes::ReadDoctorCount(); }) || n < 1) n = Block().DoctorCount;
+    return n;
+}
+
 void Title()
 {
     ClearScreen();
@@ -102,6 +114,13 @@ void Title()
 // the lock the menu comes back.
 void ChainRebuild(const ap::RebuildRequest& r)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ProgramPath(":QXASX"), ec)) {
+        PositionCursorAtAndClearLine(24, 1);
+        Print("QXASX is not installed: the appointment chains cannot be rebuilt. ");
+        Pause(5);
+        return;
+    }
     HeldLock lock = AcquireLock(ap::kLockName, ap::kLockGroup);
     if (!lock) return;
     ap::PutRebuildRequest(r);
@@ -487,6 +506,196 @@ void Change(ap::Book& book)
 }
 
 // ---------------------------------------------------------------------------
+// The print-out of doctors' days.
+
+constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
+                                                          "May",     "June",     "July",      "August",
+                                                          "September", "October", "November", "December"};
+constexpr int kPageLines = 50;
+
+// "Monday, January 5, 2026".
+std::string DateWrittenOut(std::string_view date)
+{
+    const long key = DateKey(date);
+    return std::string(kDayNames[Weekday(date)]) + ", " + std::string(kMonthNames[key / 100 % 100 - 1]) + " " +
+           std::to_string(key % 100) + ", " + std::to_string(key / 10000);
+}
+
+std::string FormFeed()
+{
+    const ChainCommon& b = Block();
+    return Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff);
+}
+
+std::string Padded(std::string s, std::size_t width)
+{
+    s.resize(width, ' ');
+    return s;
+}
+
+// The doctor list "1,5" as numbers: each a doctor of the practice with a
+// schedule; nothing (after the message) when one is not.
+std::optional<std::vector<int>> ParseDoctorList(ap::Book& book, std::string_view typed)
+{
+    std::vector<int> out;
+    std::size_t at = 0;
+    while (at <= typed.size()) {
+        const std::size_t comma = std::min(typed.find(',', at), typed.size());
+        const std::string item = Trim(typed.substr(at, comma - at));
+        at = comma + 1;
+        if (item.empty()) continue;
+        const auto n = WholeNumber(item);
+        PositionCursorAtAndClearLine(7, 5);
+        if (!n || *n < 1 || *n > ap::kMaxScheduleDoctors || *n > DoctorsOfPractice()) {
+            doctors::ShowNoSuchDoctor(n ? static_cast<int>(*n) : 0);
+            Pause(3);
+            return std::nullopt;
+        }
+        const int d = static_cast<int>(*n);
+        doctors::Address addr;
+        if (!doctors::LookUpDoctor(d, addr)) {
+            Pause(3);
+            return std::nullopt;
+        }
+        if (!book.ReadSchedule(d).HasSchedule()) {
+            PrintItems("cic", {"Sorry, Doctor # ", d, " has no schedule."});
+            Pause(3);
+            return std::nullopt;
+        }
+        if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// One date, or a range "mmddyy-mmddyy", first not after last; empty is the
+// current date. Asked until it is one of them; nothing for "X".
+std::optional<std::pair<std::string, std::string>> AskRange()
+{
+    for (;;) {
+        PositionCursorAtAndClearLine(9, 5);
+        const std::string typed = UCase(Trim(InputLine("Enter date or range of dates (mmddyy-mmddyy): ")));
+        if (typed == "X") return std::nullopt;
+        const std::size_t dash = typed.find('-');
+        std::string first = Trim(typed.substr(0, dash));
+        std::string last = dash == std::string::npos ? first : Trim(typed.substr(dash + 1));
+        if (first.empty() && dash == std::string::npos) first = last = Block().WorkDate;
+        PositionCursorAtAndClearLine(10, 5);
+        if (first.size() == 6 && last.size() == 6 && CheckDate(first, 1) == 0 && CheckDate(last, 1) == 0 &&
+            DateKey(first) <= DateKey(last))
+            return std::pair{first, last};
+        Pause(2);
+    }
+}
+
+// One doctor's day on the printer: the page header, then a line per slot
+// (and one for each appointment booked off the slots), a new page after
+// kPageLines lines, and a form feed at the end.
+void PrintDay(int doctor, const ap::Schedule& s, std::string_view date, const ap::Book::Day& day)
+{
+    const int wd = Weekday(date);
+    std::vector<int> times;
+    if (!s.DayOff(wd) && ValidHhmm(s.start[wd]) && ValidHhmm(s.end[wd]) && s.start[wd] <= s.end[wd])
+        for (int m = s.start[wd] / 100 * 60 + s.start[wd] % 100; m <= s.end[wd] / 100 * 60 + s.end[wd] % 100;
+             m += s.slot)
+            times.push_back(m / 60 * 100 + m % 60);
+    for (const auto& e : day.entries) times.push_back(e.a.time);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (times.empty()) return;
+
+    const std::string rule(70, '=');
+    auto header = [&] {
+        PrintLine(std::string(24, ' ') + "A p p o i n t m e n t   S c h e d u l e");
+        PrintLine();
+        PrintLine(std::string(24, ' ') + DateWrittenOut(date));
+        PrintLine();
+        PrintLine("DOCTOR #" + std::to_string(doctor) + "  " + s.name);
+        PrintLine(rule);
+        PrintLine("        PT#         NAME                         PURPOSE");
+        PrintLine(rule);
+    };
+    header();
+    int lines = 0;
+    auto line = [&](const std::string& text) {
+        if (lines == kPageLines) {
+            Print(FormFeed());
+            header();
+            lines = 0;
+        }
+        std::string t = text;
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        PrintLine(t);
+        ++lines;
+    };
+    for (int t : times) {
+        bool any = false;
+        for (const auto& e : day.entries) {
+            if (e.a.time != t) continue;
+            line(Padded(any ? "" : Clock(t), 8) + Padded(Trim(e.a.number), 12) + Padded(e.a.name, 29) + e.a.purpose);
+            any = true;
+        }
+        if (!any) line(Clock(t));
+    }
+    Print(FormFeed());
+}
+
+void PrintSchedules(ap::Book& book)
+{
+    Title();
+    std::optional<std::vector<int>> list;
+    while (!list) {
+        PositionCursorAtAndClearLine(5, 5);
+        const std::string typed = Trim(InputLine("Enter doctor number(s): "));
+        if (typed.empty() || UCase(typed) == "X") return;
+        list = ParseDoctorList(book, typed);
+    }
+    const auto range = AskRange();
+    if (!range) return;
+    Title();
+    if (UCase(Trim(AskPrinterReady())) == "X") return;
+    Title();
+    PrintAt(10, 25, "- -   P R I N T I N G   - -");
+    Flush();
+    std::string doctorList;
+    PrinterOn();
+    for (int d : *list) {
+        const ap::Schedule s = book.ReadSchedule(d);
+        for (std::string date = range->first;; date = AdvanceDate(date, 2)) {
+            const ap::Book::Day day = book.LoadDay(d, date);
+            if (day.fault != ap::Fault::None) {
+                PrinterOff();
+                Recover(day.fault, d, day.crossedWith, false);
+                return;
+            }
+            PrintDay(d, s, date, day);
+            if (DateKey(date) >= DateKey(range->second)) break;
+        }
+        doctorList += "," + std::to_string(d) + ",";
+    }
+    PrinterOff();
+    Title();
+    bool clear = false;
+    for (;;) {
+        PositionCursorAtAndClearLine(12, 10);
+        const std::string a = UCase(Trim(InputLine(
+            "D o   y o u   w i s h   t o   c l e a r   t h i s   s c h e d u l e ? ")));
+        if (a == "Y" || a == "N") {
+            clear = a == "Y";
+            break;
+        }
+    }
+    PositionCursorAtAndClearLine(14, 10);
+    if (clear) {
+        Print("-- Clearing Schedule -- ");
+        ChainRebuild({range->first, range->second, doctorList});
+    } else {
+        Print("-- Sorting Schedule --");
+        ChainRebuild({});
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Set-up of a doctor's schedule.
 
 std::string HhmmText(int t)
@@ -541,7 +750,7 @@ void Initialize(ap::Book& book)
     Title();
     PositionCursorAt(5, 5);
     const auto n = WholeNumber(Trim(InputLine("Enter doctor number: ")));
-    if (!n || *n < 1 || *n > ap::kMaxScheduleDoctors || *n > notes::ReadCounts().doctors) {
+    if (!n || *n < 1 || *n > ap::kMaxScheduleDoctors || *n > DoctorsOfPractice()) {
         if (n) doctors::ShowNoSuchDoctor(static_cast<int>(*n));
         Pause(3);
         return;
@@ -639,6 +848,7 @@ void Run()
         const std::string c = UCase(Trim(InputLine("    Please Enter Your Choice:")));
         if (c.empty()) break;
         if (c == "VU") View(book);
+        else if (c == "PR") PrintSchedules(book);
         else if (c == "EN") Enter(book);
         else if (c == "CH") Change(book);
         else if (c == "IN") Initialize(book);

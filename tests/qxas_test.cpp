@@ -368,6 +368,130 @@ TEST_F(QxasTest, TheRebuildClearsTheHandedOverRange)
     EXPECT_EQ(*inst.ReadFile("A:APTLOCK"), Rec("\"0\"", 10));
 }
 
+// Doctors 1 and 2 each booked at 09:00 on Friday 01/02/26 and on Monday to
+// Wednesday 01/05/26 - 01/07/26 (records 2-9, doctor 1 first each day).
+void BookTheWeek(qxt::Installation& inst)
+{
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        for (const char* date : {"010226", "010526", "010626", "010726"})
+            for (int d : {1, 2}) b.Insert({date, 900, "CHECKUP", "SMITH, JOHN", "1", 0, 0, d}, f, other);
+    }));
+}
+
+// The print-out of two doctors over two days, then "Y": one page a day and
+// doctor, and the rebuild frees the range of the listed doctors only.
+TEST_F(QxasTest, PrintsTheDaysThenClearsThemOnYes)
+{
+    BookTheWeek(inst);
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        b.Insert({"010526", 1137, "LATE", "DOE, JANE", "2", 0, 0, 1}, f, other);  // booked off the slots
+        b.Insert({"010526", 900, "SECOND", "ROE, RICHARD", " -NP-", 0, 0, 1}, f, other);
+    }));
+    block.FormFeedCode1 = 12;
+    block.FormFeedCode2 = 27;
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+    ASSERT_TRUE(Answer(p, "PR"));
+    ASSERT_TRUE(p.screen().Contains("Enter doctor number(s): ")) << p.Report();
+    ASSERT_TRUE(Answer(p, "1, 2"));
+    ASSERT_TRUE(p.screen().Contains("Enter date or range of dates (mmddyy-mmddyy): ")) << p.Report();
+    ASSERT_TRUE(Answer(p, "010626-010526")) << "a range that ends before it starts is asked again";
+    ASSERT_TRUE(p.screen().Contains("Enter date or range of dates (mmddyy-mmddyy): ")) << p.Report();
+    ASSERT_TRUE(Answer(p, "010526-010626"));
+    ASSERT_TRUE(p.screen().Contains("T u r n   p r i n t e r   o n .")) << p.Report();
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(p.screen().Contains("D o   y o u   w i s h   t o   c l e a r   t h i s   s c h e d u l e ? "))
+        << p.Report();
+    ASSERT_TRUE(Answer(p, "Y"));
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:")) << p.Report();
+    EXPECT_NE(p.Output().find("-- Clearing Schedule -- "), std::string::npos);
+    Leave(p);
+
+    const std::string out = inst.ReadFile("PRINTER1").value_or("");
+    const std::string ff = "\x0c\x1b";
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find(ff, at);
+        ASSERT_NE(end, std::string::npos) << "every page ends with the form feed";
+        pages.push_back(out.substr(at, end - at));
+        at = end + ff.size();
+    }
+    ASSERT_EQ(pages.size(), 4u) << out;
+    const std::string rule(70, '=');
+    const std::string head = std::string(24, ' ') + "A p p o i n t m e n t   S c h e d u l e\r\n\r\n" +
+                             std::string(24, ' ') + "Monday, January 5, 2026\r\n\r\nDOCTOR #1  DR. ALAN SMITH\r\n" +
+                             rule + "\r\n        PT#         NAME                         PURPOSE\r\n" + rule + "\r\n";
+    EXPECT_EQ(pages[0].substr(0, head.size()), head);
+    const std::string first = "09:00   1           SMITH, JOHN                  CHECKUP\r\n"
+                              "        -NP-        ROE, RICHARD                 SECOND\r\n"
+                              "09:15\r\n09:30\r\n09:45\r\n10:00\r\n10:15\r\n10:30\r\n10:45\r\n11:00\r\n11:15\r\n";
+    EXPECT_EQ(pages[0].substr(head.size(), first.size()), first) << pages[0];
+    EXPECT_NE(pages[0].find("11:30\r\n11:37   2           DOE, JANE                    LATE\r\n11:45\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(pages[0].ends_with("16:45\r\n17:00\r\n"));
+    EXPECT_NE(pages[1].find("Tuesday, January 6, 2026\r\n\r\nDOCTOR #1  DR. ALAN SMITH"), std::string::npos);
+    EXPECT_NE(pages[2].find("Monday, January 5, 2026\r\n\r\nDOCTOR #2  DR. JANE ROE"), std::string::npos);
+    EXPECT_NE(pages[3].find("Tuesday, January 6, 2026\r\n\r\nDOCTOR #2  DR. JANE ROE"), std::string::npos);
+
+    for (int d : {1, 2}) {
+        const auto chain = Chain(d);
+        ASSERT_EQ(chain.size(), 2u) << d;
+        EXPECT_EQ(chain[0].a.date, "010226");
+        EXPECT_EQ(chain[1].a.date, "010726");
+    }
+    const ap::Header h = Header();
+    EXPECT_NE(h.freeHead, 0);
+    EXPECT_EQ(h.nextNew, 12);
+}
+
+// "N" sorts only; a day longer than a page goes on over a second page with
+// its header again; a doctor without a schedule is refused.
+TEST_F(QxasTest, PrintsALongDayOverTwoPagesAndKeepsItOnNo)
+{
+    BookTheWeek(inst);
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Schedule s = WorkingSchedule("DR. NEW");
+        s.slot = 5;
+        s.start.fill(800);
+        s.end.fill(1300);  // 61 slots
+        s.breaks = "0000000000000000";
+        ap::Book().WriteSchedule(3, s);
+    }));
+    const std::string before = *inst.ReadFile("E:APTMNT");
+    block.FormFeedCode1 = block.FormFeedCode2 = 12;
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+    ASSERT_TRUE(Answer(p, "PR"));
+    ASSERT_TRUE(Answer(p, "3,4"));
+    EXPECT_NE(p.Output().find("Sorry,  Doctor #  4  doesn't exist - - "), std::string::npos) << p.Report();
+    ASSERT_TRUE(Answer(p, "3"));
+    ASSERT_TRUE(Answer(p, ""));  // the current date, 12/31/26
+    ASSERT_TRUE(Answer(p, ""));
+    ASSERT_TRUE(Answer(p, "N"));
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:")) << p.Report();
+    EXPECT_NE(p.Output().find("-- Sorting Schedule --"), std::string::npos);
+    Leave(p);
+    const std::string out = inst.ReadFile("PRINTER1").value_or("");
+    const std::string title = "A p p o i n t m e n t   S c h e d u l e";
+    const std::size_t second = out.find(title, out.find(title) + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_EQ(out.find("Thursday, December 31, 2026\r\n\r\nDOCTOR #3  DR. NEW", second), second + title.size() + 28) << out;
+    const std::size_t last = out.find("12:05\r\n");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LT(last, second) << "line 50 on the first page";
+    EXPECT_EQ(out.find("\x0c\x0c"), last + 7) << "then the form feed";
+    EXPECT_GT(out.find("12:10\r\n"), second) << "line 51 on the second page";
+    EXPECT_TRUE(out.ends_with("13:00\r\n\x0c\x0c"));  
+    EXPECT_EQ(*inst.ReadFile("E:APTMNT"), before) << "sorting an ordered book changes nothing";
+    EXPECT_EQ(Chain(1).size(), 4u);
+}
+
 // A booking stopped at every write leaves every forward chain whole; the
 // rebuild then frees what the stop lost.
 TEST_F(QxasTest, ABookingStoppedAtEveryWriteLeavesTheChainWhole)
