@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/faults.h"
 
@@ -200,6 +203,23 @@ bool ReplaceFile(const std::string& target, std::string_view bytes, mode_t mode)
     if (r.Write(bytes) && r.Commit()) return true;
     errno = r.error();
     return false;
+}
+
+void RemoveStaleReplacements(const std::string& target)
+{
+    namespace fs = std::filesystem;
+    const fs::path p(target);
+    const std::string prefix = "." + p.filename().string() + ".";
+    std::error_code ec;
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::vector<std::string> stale;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            stale.push_back(it->path().string());
+    }
+    for (const std::string& path : stale)
+        FaultedWrite([&] { return ::unlink(path.c_str()) == 0 || errno == ENOENT; });
 }
 
 }  // namespace qx

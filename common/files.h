@@ -97,6 +97,10 @@ private:
     int fd_ = -1;
 };
 
+// Removes the temporary files of rewrites of `target` that were stopped
+// before their rename (a FileReplacement's, named after the target).
+void RemoveStaleReplacements(const std::string& target);
+
 // The whole file at once through a FileReplacement; false with errno.
 bool ReplaceFile(const std::string& target, std::string_view bytes, mode_t mode = kDataFileMode);
 

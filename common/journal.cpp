@@ -130,21 +130,6 @@ bool Remove(const std::string& path)
     return FaultedWrite([&] { return ::unlink(path.c_str()) == 0 || errno == ENOENT; });
 }
 
-// Temporary files of commits that were stopped before their rename.
-void RemoveStaleTemporaries(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    const fs::path p(path);
-    const std::string prefix = "." + p.filename().string() + ".";
-    std::error_code ec;
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            Remove(it->path().string());
-    }
-}
-
 std::string JournalPath(std::string_view name, const Loc& loc)
 {
     std::string path = HostPath(name);
@@ -205,7 +190,7 @@ void Journal::Commit(Loc loc)
 bool FinishJournal(std::string_view name, Loc loc)
 {
     const std::string path = JournalPath(name, loc);
-    RemoveStaleTemporaries(path);
+    RemoveStaleReplacements(path);
     const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         if (errno == ENOENT) return false;

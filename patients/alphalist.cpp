@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <queue>
 
+#include "common/files.h"
 #include "common/recfile.h"
 #include "common/strings.h"
 #include "patients/files.h"
@@ -179,6 +180,7 @@ void RemoveAlphabetiseWork(Loc loc)
 {
     for (const std::string& f : AlphabetisedFiles())
         if (FileExists(TemporaryOf(f))) DeleteFile(TemporaryOf(f));
+    RemoveStaleReplacements(HostPath(TemporaryOf(ControlFileName())));
     // Run files: every ":ALFA" + digits on the drive.
     const std::string probe = HostPath(RunFile(1));
     if (probe.empty()) Raise(Err::OE, 0, loc);
