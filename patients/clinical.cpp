@@ -163,6 +163,56 @@ std::vector<ChainEntry<Allergy>> ReadAllergies(long patient, Loc loc)
     return WalkAllergies(HeadsOf(ReadClinicalLinks(patient, loc)).allergies, loc);
 }
 
+namespace {
+
+const CodeList& DrugList() { return *FindCodeList("DL"); }
+std::string DrugListFile() { return CodeListFile(DrugList().DataName); }
+
+int FindCodeIn(int no, std::string_view code, long last, Loc loc)
+{
+    const std::string wanted = PadCode(code);
+    const long n = std::min(RecordCount(no, loc), last);
+    for (long r = 1; r <= n; ++r) {
+        CodeRecord c;
+        if (TrapAny([&] { c = ReadCodeRecord(no, r, loc); }) || c.Deleted()) continue;
+        if (PadCode(c.Code) == wanted) return static_cast<int>(r);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int FindDrugCode(std::string_view code, Loc loc)
+{
+    const std::string file = DrugListFile();
+    if (!FileExists(file)) return 0;
+    ScopedRecordFile f(file, DrugList().DataRecordLength, loc);
+    return FindCodeIn(f.no(), code, ListLimitOfInstallation(), loc);
+}
+
+DrugCodeAdd AddDrugCode(std::string_view code, std::string_view name, Loc loc)
+{
+    const CodeList& list = DrugList();
+    const std::string file = DrugListFile();
+    if (!FileExists(file)) {
+        const int no = FreeFileNumber(loc);
+        CreateRecordFile(file, list.DataRecordLength, no, 1, 0, loc);
+        CloseFile(no, loc);
+    }
+    ScopedRecordFile f(file, list.DataRecordLength, loc);
+    if (const int used = FindCodeIn(f.no(), code, kListScanLimit, loc)) return {DrugCodeAdd::kAlreadyRecorded, used};
+    const int rec = FindFreeRecord(f.no(), ListLimitOfInstallation(), loc);
+    if (rec == 0) return {DrugCodeAdd::kListFull, 0};
+    WriteCodeRecord(f.no(), rec, CodeRecord{PadCode(code), std::string(name)}, loc);
+    f.Close(loc);
+    const std::string index = CodeListFile(list.IndexName);
+    if (FileExists(index))
+        InsertIndexEntry(index, name, rec, loc);
+    else
+        RebuildIndex(list, loc);
+    return {DrugCodeAdd::kAdded, rec};
+}
+
 std::optional<CodeRecord> ReadDrug(long index, Loc loc)
 {
     const CodeList& drugs = *FindCodeList("DL");

@@ -129,6 +129,19 @@ long RecordAllergies(long patient, std::vector<Allergy> entries, Loc loc = Loc::
 // or 6 blanks), its other fields as they lie.
 void DiscontinueDrugTreatment(long record, std::string_view date, Loc loc = Loc::current());
 
+// The drug codes of ":DRUGS" (record length 40, "ss": code, name): the
+// record of a code (blank-padded to 7, compared exactly as typed) among the
+// records 1 to the list limit; 0 when none.
+int FindDrugCode(std::string_view code, Loc loc = Loc::current());
+// A new code, by a caller that holds the drug list's lock (":DRGLOCK"): the
+// first removed record or the one after the end takes it, and its name goes
+// into ":DRGINDX" (rebuilt from the list when that index is missing).
+struct DrugCodeAdd {
+    enum Result { kAdded, kAlreadyRecorded, kListFull } result = kAdded;
+    int record = 0;  // the record written, or the one already holding the code
+};
+DrugCodeAdd AddDrugCode(std::string_view code, std::string_view name, Loc loc = Loc::current());
+
 // The ":DRUGS" record of a drug index: nothing when the index is below 1,
 // past the end of the list, unreadable or a removed code ("*").
 std::optional<CodeRecord> ReadDrug(long index, Loc loc = Loc::current());

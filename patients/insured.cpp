@@ -3,6 +3,7 @@
 
 #include "common/recfile.h"
 #include "common/strings.h"
+#include "reflists/zipcodes.h"
 
 namespace qx::patients {
 
@@ -195,6 +196,18 @@ std::string ReadCityLine(long rec, Loc loc)
     int zero = 0;
     ReadRecord(f.no(), rec, "si", {s, zero}, loc);
     return s;
+}
+
+std::string PatientCityLine(const PatientRecord& r, Loc loc)
+{
+    std::string city;
+    if (r.zip.starts_with("Z")) {
+        const long rec = CityLineRecord(r.zip);
+        if (rec < 1 || TrapAny([&] { city = ReadCityLine(rec, loc); })) city.clear();
+    } else if (TrapAny([&] { FindZipCode(Right(r.zip, 5), &city, loc); })) {
+        city.clear();
+    }
+    return Trim(city);
 }
 
 InsuredPerson ReadInsured(std::string_view kind, long rec, Loc loc)

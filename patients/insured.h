@@ -108,4 +108,9 @@ struct PolicyRecord {
 PolicyRecord ReadPolicy(long rec, Loc loc = Loc::current());
 GroupEmployer ReadGroup(long rec, Loc loc = Loc::current());
 
+// The patient's city line: the one-time line of a "Z" zip pointer, else the
+// ":ZIP" record of the zip (its last 5 characters); empty when there is
+// none to be read.
+std::string PatientCityLine(const PatientRecord& r, Loc loc = Loc::current());
+
 }  // namespace qx::patients

@@ -1,0 +1,266 @@
+// The clinical-data programs as a user meets them: the patient found by name
+// (a stale line of a deleted patient not offered), allergies recorded, a
+// treatment refused for an allergy, two recordings of treatments with the
+// newest first and the link record's other characters kept, a new drug
+// code, the hand-over from charge entry, and a treatment discontinued.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/recfile.h"
+#include "harness/harness.h"
+#include "harness/patients.h"
+#include "patients/clinical.h"
+#include "patients/files.h"
+#include "patients/newdisk.h"
+#include "reflists/codeindex.h"
+
+namespace {
+
+namespace pt = qx::patients;
+using qxt::Step;
+constexpr auto Rec = qxt::FixedRecord;
+
+qx::ChainCommon ClinicalBlock()
+{
+    qx::ChainCommon b = qxt::PatientBlock();
+    b.SingleUser = 2;  // shared: the locks are taken and given back
+    b.WorkDate = "063026";
+    b.FormFeedCode1 = 12;
+    b.FormFeedCode2 = 13;
+    return b;
+}
+
+struct Fixture {
+    qxt::Installation inst{std::vector<std::string>{"QXCD", "QXDT", "QXAG"}};
+    qx::ChainCommon block = ClinicalBlock();
+    qxt::PatientData data{inst, block};
+    long john = 0, jane = 0, ann = 0;
+
+    Fixture()
+    {
+        for (const char* d : {"QXMSLT", "QXTRAP", "QXAC", "QXPN"}) inst.InstallDouble(d);
+        inst.WriteFile("A:DRGLOCK", Rec("\"0\"", 10));
+        inst.WriteFile("A:DRUGS", Rec("\"ASA    \",\"ASPIRIN\"", 40) + Rec("\"PENICIL\",\"PENICILLIN\"", 40) +
+                                      Rec("\"AMOX   \",\"AMOXICILLIN\"", 40) + Rec("\"*\",\"*\"", 40));
+        john = data.Add({.name = "SMITH, JOHN", .birth = "010150"});
+        jane = data.Add({.name = "SMITH, JANE", .birth = "020252"});
+        ann = data.Add({.name = "SMITHERS, ANN", .birth = "030353", .doctor = 2});
+        data.Alphabetise();
+        data.Delete(jane);  // its group line stays until the next alphabetising
+        data.With([] {
+            pt::MakeClinicalLists();
+            qx::RebuildIndex(*qx::FindCodeList("DL"));
+        });
+    }
+
+    qxt::Process Start(const std::string& program, qx::ChainCommon b)
+    {
+        qxt::RunOptions o;
+        o.block = b;
+        return inst.Start(program, o);
+    }
+    qxt::Process Start(const std::string& program) { return Start(program, block); }
+    // QXDT or QXAG as QXCD hands the patient over.
+    qxt::Process StartFor(const std::string& program, long rec)
+    {
+        qx::ChainCommon b = block;
+        b.TransferCode = std::to_string(rec);
+        return Start(program, b);
+    }
+    std::string Pmas2Of(long rec) const
+    {
+        return inst.ReadFile("E:PMAS2")->substr(static_cast<std::size_t>(pt::PatientOfRecord(rec) - 1) * 50, 50);
+    }
+};
+
+// Each step waits until the program waits for input with `await` on the
+// screen, then answers.
+::testing::AssertionResult Drive(qxt::Process& p, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        if (auto r = p.WaitForInput(); !r) return r << " (before \"" << s.await << "\")";
+        if (!p.screen().Contains(s.await))
+            return ::testing::AssertionFailure() << "\"" << s.await << "\" is not shown:\n" << p.screen().Dump();
+        p.Enter(s.line);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<Step> Treatment(const std::string& code, const std::string& dosage, const std::string& given,
+                            const std::string& stopped)
+{
+    return {{"Enter Drug Code:", code},
+            {"Enter Dosage & Frequency:", dosage},
+            {"Enter Date Prescribed:", given},
+            {"Enter Date Discontinued:", stopped},
+            {"Is this correct?", "Y"}};
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(ClinicalData, AllergiesThenTreatmentsRecordedNewestFirstThroughTheFrontEnd)
+{
+    Fixture f;
+    // The ledger note's characters and the tail of the link record are set.
+    const std::string tail = std::string(14, '0') + "000077" + std::string(17, '0') + "00009";
+    f.data.With([&] {
+        qx::ScopedRecordFile p2(pt::ClinicalFile(pt::kPmas2), pt::kPmas2Length);
+        qx::WriteRecord(p2.no(), pt::PatientOfRecord(f.john), "c", {tail});
+    });
+    const std::string number = std::to_string(pt::PatientOfRecord(f.john));
+    qxt::Process p = f.Start("QXCD");
+    ASSERT_TRUE(Drive(p, {{"Enter Patient Name or Number:", "smith"}}));
+    ASSERT_TRUE(p.WaitFor("Enter the Number of the correct patient:"));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_TRUE(p.screen().Contains("SMITH, JOHN"));
+    EXPECT_TRUE(p.screen().Contains("SMITHERS, ANN"));
+    EXPECT_TRUE(p.screen().Contains(" 2-1-" + std::to_string(pt::PatientOfRecord(f.ann))));
+    EXPECT_FALSE(p.screen().Contains("SMITH, JANE")) << p.screen().Dump();
+    ASSERT_TRUE(Drive(p, {{"Enter the Number of the correct patient:", number},
+                          {"Please enter your choice:", "AG"},
+                          {"A l l e r g i e s", "EN"},
+                          {"Enter Drug Code:", "PENICIL"},
+                          {"Enter Drug Code:", "I3"},
+                          {"Enter Drug Code:", ""}}));
+    EXPECT_TRUE(p.screen().Contains(" 1) PENICILLIN")) << p.screen().Dump();
+    EXPECT_TRUE(p.screen().Contains(" 2) AMOXICILLIN"));
+    ASSERT_TRUE(Drive(p, {{"Enter NUMBER to be changed:", ""},
+                          {"Should a permanent record be made?", "Y"},
+                          {"Please enter your choice:", ""},
+                          // Back at the front end, the patient is asked anew.
+                          {"Enter Patient Name or Number:", number},
+                          {"Please enter your choice:", "DT"}}));
+    ASSERT_TRUE(p.WaitFor("D r u g   T r e a t m e n t s"));
+    EXPECT_TRUE(p.screen().Contains("Allergies:  PENICIL"));
+    EXPECT_TRUE(p.screen().Contains("AMOX"));
+
+    // An allergy drug is refused as a treatment; two treatments go in one
+    // recording, one more in a second.
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "EN"}, {"Enter Drug Code:", "AMOX"}}));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_NE(p.Output().find("***  WARNING  ***    PATIENT IS ALLERGIC TO THIS DRUG"), std::string::npos);
+    ASSERT_TRUE(Drive(p, Treatment("ASA", "1 TAB DAILY", "", "") + Treatment("I1", "2 X DAY", "010226", "020226") +
+                             std::vector<Step>{{"Enter Drug Code:", ""},
+                                               {"Enter NUMBER to be changed:", ""},
+                                               {"Should a permanent record be made?", "Y"},
+                                               {"Please enter your choice:", "EN"}} +
+                             Treatment("ASA", "AS NEEDED", "030326", "") +
+                             std::vector<Step>{{"Enter Drug Code:", ""}, {"Enter NUMBER to be changed:", ""}}));
+    ASSERT_TRUE(p.WaitForInput());
+    // Meanwhile the ledger program gives the patient a note.
+    std::string pmas2 = *f.inst.ReadFile("E:PMAS2");
+    const std::size_t at = static_cast<std::size_t>(pt::PatientOfRecord(f.john) - 1) * 50;
+    pmas2.replace(at + 1 + 14, 6, "123456");
+    f.inst.WriteFile("E:PMAS2", pmas2);
+    ASSERT_TRUE(Drive(p, {{"Should a permanent record be made?", "Y"}, {"Please enter your choice:", "VU"}}));
+    ASSERT_TRUE(p.WaitFor("Press RETURN to continue (X to exit):"));
+    EXPECT_EQ(p.screen().Row(7), "03/03/26 -   /  /     ASPIRIN              AS NEEDED");
+    EXPECT_EQ(p.screen().Row(8), "06/30/26 -   /  /     ASPIRIN              1 TAB DAILY");
+    EXPECT_EQ(p.screen().Row(9), "01/02/26 - 02/02/26   ASPIRIN              2 X DAY");
+    ASSERT_TRUE(Drive(p, {{"Press RETURN to continue", ""},
+                          {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    const auto back = f.inst.Recorded("QXMSLT");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->block.TransferInt2, 0);
+
+    const std::string r = std::to_string(f.john);
+    EXPECT_EQ(f.inst.ReadFile("E:AGLST"), Rec("4", 25) + Rec("2," + r + ",3", 25) + Rec("3," + r + ",0", 25));
+    EXPECT_EQ(f.inst.ReadFile("E:DRGLST"),
+              Rec("5", 75) + Rec("1,\"063026\",\"      \",\"1 TAB DAILY\"," + r + ",3", 75) +
+                  Rec("1,\"010226\",\"020226\",\"2 X DAY\"," + r + ",0", 75) +
+                  Rec("1,\"030326\",\"      \",\"AS NEEDED\"," + r + ",2", 75));
+    EXPECT_EQ(f.Pmas2Of(f.john),
+              Rec("\"0000004" "0000002" "123456" + std::string(17, '0') + "00009\"", 50));
+    EXPECT_EQ(f.inst.ReadFile("A:DRGLOCK"), Rec("\"0\"", 10));
+}
+
+TEST(ClinicalData, ANewDrugCodeIsRecordedAsTypedInTheFirstFreeRecordAndIndexed)
+{
+    Fixture f;
+    qxt::Process p = f.StartFor("QXDT", f.john);
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "EN"}, {"Enter Drug Code:", "Zoloft"}}));
+    ASSERT_TRUE(p.WaitFor("Drug Code Zoloft is not in my memory banks yet."));
+    ASSERT_TRUE(Drive(p, {{"Enter Drug Name:", "SERTRALINE"}, {"Is this correct?", "Y"}}));
+    ASSERT_TRUE(p.WaitFor("THE INDEX NUMBER FOR THIS DRUG IS: 4"));
+    ASSERT_TRUE(Drive(p, {{"Press RETURN when ready:", ""},
+                          {"Enter Dosage & Frequency:", "HALF A TABLET"},
+                          {"Enter Date Prescribed:", ""},
+                          {"Enter Date Discontinued:", ""},
+                          {"Is this correct?", "Y"},
+                          {"Enter Drug Code:", ""},
+                          {"Enter NUMBER to be changed:", ""},
+                          {"Should a permanent record be made?", "Y"},
+                          {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(f.inst.ReadFile("A:DRUGS")->substr(120), Rec("\"Zoloft \",\"SERTRALINE\"", 40));
+    EXPECT_EQ(f.inst.ReadFile("A:DRGLOCK"), Rec("\"0\"", 10));
+    f.data.With([&] {
+        qx::IndexFile index;
+        ASSERT_TRUE(index.Open(qx::CodeListFile(":DRGINDX")));
+        std::vector<std::string> keys;
+        for (const qx::IndexPlace& e : index.KeyOrder()) keys.push_back(e.Entry.Key + "=" + std::to_string(e.Entry.DataRecord));
+        EXPECT_EQ(keys, (std::vector<std::string>{"AMOXICIL=3", "ASPIRIN =1", "PENICILL=2", "SERTRALI=4"}));
+        const auto chain = pt::ReadDrugTreatments(pt::PatientOfRecord(f.john));
+        ASSERT_EQ(chain.size(), 1u);
+        EXPECT_EQ(chain[0].entry.drug, 4);
+        EXPECT_EQ(chain[0].entry.dosage, "HALF A TABLET");
+    });
+}
+
+TEST(ClinicalData, FromChargeEntryTheEntryComesFirstAndTheWayBackIsChargeEntry)
+{
+    Fixture f;
+    qx::ChainCommon b = f.block;
+    b.TransferText1 = " " + std::to_string(f.john);
+    b.TransferCode = "AC";
+    qxt::Process p = f.Start("QXDT", b);
+    ASSERT_TRUE(p.WaitFor("Enter Drug Code:"));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_FALSE(p.screen().Contains("What do you wish to do:"));
+    EXPECT_TRUE(p.screen().Contains("SMITH, JOHN"));
+    ASSERT_TRUE(Drive(p, {{"Enter Drug Code:", ""}, {"Please enter your choice:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    const auto rec = f.inst.Recorded("QXAC");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->caller, "QXDT");
+    EXPECT_EQ(rec->block.TransferText1, "");
+}
+
+TEST(ClinicalData, DiscontinuingChangesOnlyTheDateOfTheChosenTreatment)
+{
+    Fixture f;
+    const long patient = pt::PatientOfRecord(f.john);
+    f.data.With([&] {
+        pt::RecordDrugTreatments(patient, {{.drug = 1, .prescribed = "010126", .discontinued = "      ", .dosage = "ONE"},
+                                           {.drug = 2, .prescribed = "020126", .discontinued = "      ", .dosage = "TWO"}});
+    });
+    const std::string before = *f.inst.ReadFile("E:DRGLST");
+    qxt::Process p = f.StartFor("QXDT", f.john);
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "DC"}}));
+    ASSERT_TRUE(p.WaitFor("Enter the number of the drug to be discontinued (X to exit):"));
+    EXPECT_TRUE(p.screen().Contains("   2) 02/01/26 -   /  /     PENICILLIN           TWO")) << p.screen().Dump();
+    ASSERT_TRUE(Drive(p, {{"Enter the number of the drug to be discontinued", "2"},
+                          {"Is the drug you wish to discontinue?", "Y"},
+                          {"Enter date discontinued:", "13"},
+                          {"Enter date discontinued:", "050526"},
+                          {"Is this correct?", "Y"}}));
+    ASSERT_TRUE(p.WaitFor("02/01/26 - 05/05/26"));
+    ASSERT_TRUE(Drive(p, {{"Enter the number of the drug to be discontinued", "X"},
+                          {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    std::string want = before;
+    want.replace(2 * 75 + 12, 6, "050526");
+    EXPECT_EQ(f.inst.ReadFile("E:DRGLST"), want);
+}
+
+}  // namespace
