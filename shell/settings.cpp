@@ -27,6 +27,7 @@ InstallationSettings Defaults()
     s.authorizedCodes = std::string(kDefaultAuthorizedCodes);
     s.terminals = 1;
     s.masterSecurity = std::string(kDefaultMasterSecurity);
+    s.accessWord = std::string(kDefaultAccessWord);
     return s;
 }
 
@@ -180,13 +181,15 @@ SettingsReport ReadInstallationSettings()
             std::string key = UCase(TrimBlanks(std::string_view(line).substr(0, eq)));
             std::string value = TrimBlanks(std::string_view(line).substr(eq + 1));
             // Values are never echoed: the line may hold a security code.
-            if (key == "SECURITYCODE" || key == "MASTERSECURITY") {
+            if (key == "SECURITYCODE" || key == "MASTERSECURITY" || key == "ACCESSWORD") {
                 if (!IsCodeText(value)) {
                     r.problems.push_back(where + "holds a double quote or a control character, "
                                                  "ignored");
                     continue;
                 }
-                (key == "SECURITYCODE" ? s.securityCode : s.masterSecurity) = value;
+                (key == "SECURITYCODE"     ? s.securityCode
+                 : key == "MASTERSECURITY" ? s.masterSecurity
+                                           : s.accessWord) = value;
             } else if (key == "AUTHORIZEDCODES") {
                 std::string codes;
                 if (!NormaliseCodes(value, codes)) {

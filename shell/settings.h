@@ -10,6 +10,8 @@
 //   Terminals=1                 1 = single user, else the number of terminals
 //   MasterSecurity=             a SecurityCode equal to it makes TR ask too
 //   WorkDate=mmddyy             working date instead of today (tests)
+//   AccessWord=tamrik           typed at the practice totals' printer prompt:
+//                               the run is recorded without its pages
 // The environment variable QX_WORKDATE, when set, overrides WorkDate.
 // A file that others may read or write (any group or other permission bit),
 // or that belongs to another user, is not read at all.
@@ -26,6 +28,7 @@ struct InstallationSettings {
     int terminals = 1;             // 1 = single user, else the number of terminals
     std::string masterSecurity;    // a SecurityCode equal to it makes TR ask for the code
     std::string workDate;          // "mmddyy" override of today's date (tests), else empty
+    std::string accessWord;        // compared whole; never shown or logged
 };
 
 // Reads the settings file of the installation directory (defaults for what
@@ -41,6 +44,7 @@ inline constexpr std::string_view kDefaultAuthorizedCodes =
     "PL,RN,ML,AL,AS,RL,IC,IL,PC,PV,ZC,DL,DS,CD,FR,PS,NP,PI,DI,AC,BA,PP,SB,TR,AF,AR,PR,CP,BR,CB,EF,"
     "BI,SC,AD";
 inline constexpr std::string_view kDefaultMasterSecurity = "";
+inline constexpr std::string_view kDefaultAccessWord = "tamrik";
 inline constexpr int kMaxTerminals = 100;
 
 // The settings with what was wrong with the file. LoadInstallationSettings
