@@ -24,7 +24,6 @@
 #include "patients/master.h"
 #include "reflists/doctors.h"
 #include "shell/selection.h"
-#include "shell/settings.h"
 #include "shell/sysparam.h"
 
 namespace {
@@ -407,22 +406,12 @@ void List(bool printer)
     qx::End(0);
 }
 
-void StartFromPrompt()
-{
-    g_program.fromPrompt = true;
-    qx::SysParams p;
-    if (qx::ReadSysParams(p) < 3) {
-        qx::PrintLine("SYSPAR is missing or incomplete: run QXINIT in the installation directory");
-        qx::End(1);
-    }
-    qx::CopyToBlock(p, Block());
-    const qx::InstallationSettings s = qx::LoadInstallationSettings();
-    Block().WorkDate = s.workDate.empty() ? qx::TodayDate() : s.workDate;
-}
-
 void Run()
 {
-    if (Block().WorkDate.size() != 6) StartFromPrompt();
+    if (Block().WorkDate.size() != 6) {
+        g_program.fromPrompt = true;
+        qx::FillBlockForPrompt();
+    }
     qx::ArmProgramErrorHandler();
     {
         pt::PatientMaster m;

@@ -8,6 +8,10 @@
 
 #include "common/files.h"
 #include "common/recfile.h"
+#include "common/console.h"
+#include "common/runtime.h"
+#include "common/strings.h"
+#include "shell/settings.h"
 
 namespace qx {
 
@@ -215,6 +219,18 @@ void CopyToBlock(const SysParams& p, ChainCommon& b)
     b.PrinterCode11 = c[10];
     b.PrinterCode12 = c[11];
     b.TimingFactor = p.timingFactor;
+}
+
+void FillBlockForPrompt()
+{
+    SysParams p;
+    if (ReadSysParams(p) < 3) {
+        PrintLine("SYSPAR is missing or incomplete: run QXINIT in the installation directory");
+        End(1);
+    }
+    CopyToBlock(p, Block());
+    const InstallationSettings s = LoadInstallationSettings();
+    Block().WorkDate = s.workDate.empty() ? TodayDate() : s.workDate;
 }
 
 }  // namespace qx

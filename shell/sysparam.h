@@ -110,4 +110,10 @@ bool ApplyPrinterPreset(SysParams& p, int preset);
 // printer codes, timing factor).
 void CopyToBlock(const SysParams& p, ChainCommon& b);
 
+// The start of a program run from the prompt without a common block:
+// "SYSPAR" copied into the block and WorkDate today as the start of work on a
+// terminal takes it (SETTINGS, QX_WORKDATE, the clock). Without a whole
+// "SYSPAR" it says so and ends the program (exit 1).
+void FillBlockForPrompt();
+
 }  // namespace qx
