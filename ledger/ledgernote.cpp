@@ -5,6 +5,7 @@
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "common/strings.h"
+#include "patients/clinical.h"
 #include "patients/files.h"
 #include "patients/master.h"
 
@@ -15,17 +16,6 @@ namespace pt = qx::patients;
 namespace {
 
 std::string Pmas2File() { return pt::ClinicalFile(pt::kPmas2); }
-
-// The ":PMAS2" record as 42 characters; a missing record reads as zeros.
-std::string ReadPmas2Text(int no, long patient, Loc loc)
-{
-    std::string s;
-    if (patient > RecordCount(no, loc) ||
-        TrapAny([&] { ReadRecord(no, patient, "s", {s}, loc); }))
-        s.clear();
-    if (s.size() < pt::kPmas2Digits) s += std::string(pt::kPmas2Digits - s.size(), '0');
-    return s.substr(0, pt::kPmas2Digits);
-}
 
 long FirstRecordOf(const std::string& pmas2) { return ValInt(pmas2.substr(14, 6)); }
 
@@ -57,10 +47,7 @@ std::optional<LedgerNote> ReadLedgerNote(long patient, Loc loc)
 {
     if (!NotesKept() || !FileExists(LedgerNoteFile())) return std::nullopt;
     LedgerNote n;
-    {
-        ScopedRecordFile p2(Pmas2File(), pt::kPmas2Length, loc);
-        n.first = FirstRecordOf(ReadPmas2Text(p2.no(), patient, loc));
-    }
+    n.first = FirstRecordOf(pt::ReadClinicalLinks(patient, loc));
     ScopedRecordFile f(LedgerNoteFile(), kNoteRecordLength, loc);
     ReadNoteRecords(f.no(), n, loc);
     return n;
@@ -81,7 +68,7 @@ bool WriteLedgerNote(long patient, std::string_view line1, std::string_view line
     const int no = file.no();
     ScopedRecordFile p2(Pmas2File(), pt::kPmas2Length, loc);
     LedgerNote n;
-    n.first = FirstRecordOf(ReadPmas2Text(p2.no(), patient, loc));
+    n.first = FirstRecordOf(pt::ReadClinicalLinks(patient, loc));
     ReadNoteRecords(no, n, loc);
     double nextFree = 2;
     ReadRecord(no, 1, "r", {nextFree}, loc);
@@ -91,7 +78,7 @@ bool WriteLedgerNote(long patient, std::string_view line1, std::string_view line
     if (n.first == 0) n.first = next++;
     if (!line2.empty() && n.second == 0) n.second = next++;
     // Read again under the lock: only the note's characters change.
-    std::string pmas2 = ReadPmas2Text(p2.no(), patient, loc);
+    std::string pmas2 = pt::ReadClinicalLinks(patient, loc);
     pmas2.replace(14, 6, pt::Digits(n.first, 6, loc));
     file.Close(loc);
     p2.Close(loc);

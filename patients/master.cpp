@@ -391,14 +391,6 @@ std::int64_t AddToBalance(long patient, std::int64_t cents, Loc loc)
     return a.balance;
 }
 
-std::string ReadPmas2(long patient, Loc loc)
-{
-    ScopedRecordFile f(ClinicalFile(kPmas2), kPmas2Length, loc);
-    std::string s;
-    ReadRecord(f.no(), patient, "s", {s}, loc);
-    return s;
-}
-
 void WriteCompanionRecords(long patient, char fee, std::int64_t balance, Loc loc)
 {
     WriteDates(patient, DatesRecord{InitialClaimString(fee), 0, 0, 0}, loc);

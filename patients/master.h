@@ -263,7 +263,6 @@ std::int64_t ReadBalance(long patient, Loc loc = Loc::current());
 void WriteBalance(long patient, std::int64_t cents, Loc loc = Loc::current());
 // Re-reads the balance and adds `cents` (negative for payments).
 std::int64_t AddToBalance(long patient, std::int64_t cents, Loc loc = Loc::current());
-std::string ReadPmas2(long patient, Loc loc = Loc::current());
 
 // Writes ":DATES" (initial claim string + fee schedule, 0, 0, 0),
 // ":ACCOUNTS" (the balance forward) and ":PMAS2" (42 "0"; skipped when the
