@@ -651,6 +651,13 @@ std::string At(std::string line, std::size_t col, std::string_view text)
     return line + std::string(text);
 }
 
+// One printed line, without its trailing blanks.
+void Row(std::string line)
+{
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    PrintLine(ShownText(line));
+}
+
 void PrintEntries()
 {
     if (!g_run.printerAsked) {
@@ -666,31 +673,31 @@ void PrintEntries()
     const std::string date = "Date: " + ReorderDate(Block().WorkDate);
     PrinterOn();
     if (g_run.drugs) {
-        PrintLine(At(At("", 17, "D r u g   T r e a t m e n t   R e c o r d"), 65, date));
-        PrintLine(At("", 17, std::string(41, '-')));
+        Row(At(At("", 17, "D r u g   T r e a t m e n t   R e c o r d"), 65, date));
+        Row(At("", 17, std::string(41, '-')));
     } else {
-        PrintLine(At(At("", 30, "A l l e r g i e s"), 60, date));
-        PrintLine(At("", 30, std::string(17, '-')));
+        Row(At(At("", 30, "A l l e r g i e s"), 60, date));
+        Row(At("", 30, std::string(17, '-')));
     }
-    PrintLine();
-    PrintLine(ShownText(At(At("", 4, "Patient # " + NumberForm(p)), 30, Trim(p.r.name))));
-    PrintLine(ShownText(At("", 30, Trim(p.r.address))));
-    PrintLine(ShownText(At("", 30, p.cityLine)));
-    PrintLine();
-    PrintLine();
+    Row("");
+    Row(At(At("", 4, "Patient # " + NumberForm(p)), 30, Trim(p.r.name)));
+    Row(At("", 30, Trim(p.r.address)));
+    Row(At("", 30, p.cityLine));
+    Row("");
+    Row("");
     if (g_run.drugs) {
-        PrintLine(std::string(70, '='));
-        PrintLine("   Date                  Drug Name             Dosage & Frequency");
-        PrintLine(std::string(70, '='));
-        PrintLine();
-        if (texts.empty()) PrintLine(At("", 27, "NO DRUG TREATMENT ON FILE"));
-        for (const std::string& t : texts) PrintLine(ShownText(At("", 4, t)));
+        Row(std::string(70, '='));
+        Row("   Date                  Drug Name             Dosage & Frequency");
+        Row(std::string(70, '='));
+        Row("");
+        if (texts.empty()) Row(At("", 27, "NO DRUG TREATMENT ON FILE"));
+        for (const std::string& t : texts) Row(At("", 4, t));
     } else {
-        if (texts.empty()) PrintLine(At("", 30, "NO ALLERGIES ON FILE"));
+        if (texts.empty()) Row(At("", 30, "NO ALLERGIES ON FILE"));
         for (std::size_t k = 0; k < texts.size(); k += 2) {
             std::string line = At("", 10, texts[k]);
             if (k + 1 < texts.size()) line = At(line, 50, texts[k + 1]);
-            PrintLine(ShownText(line));
+            Row(line);
         }
     }
     Print(FormFeed());

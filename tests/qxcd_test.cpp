@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/journal.h"
 #include "common/recfile.h"
 #include "harness/harness.h"
 #include "harness/patients.h"
@@ -261,6 +262,146 @@ TEST(ClinicalData, DiscontinuingChangesOnlyTheDateOfTheChosenTreatment)
     std::string want = before;
     want.replace(2 * 75 + 12, 6, "050526");
     EXPECT_EQ(f.inst.ReadFile("E:DRGLST"), want);
+}
+
+// Allergies as QXCD hands the patient over, recorded from the pending list.
+std::vector<long> AllergyDrugs(const Fixture& f, long rec)
+{
+    std::vector<long> v;
+    f.data.With([&] {
+        for (const auto& a : pt::ReadAllergies(pt::PatientOfRecord(rec))) v.push_back(a.entry.drug);
+    });
+    return v;
+}
+
+TEST(ClinicalData, TheTenthPendingEntryEndsTheEntryAndChangesKeepTheListWithinTen)
+{
+    Fixture f;
+    std::string drugs;
+    for (int k = 1; k <= 12; ++k) drugs += Rec("\"D" + std::to_string(k) + "\",\"DRUG " + std::to_string(k) + "\"", 40);
+    f.inst.WriteFile("A:DRUGS", drugs);
+    qxt::Process p = f.StartFor("QXAG", f.john);
+    std::vector<Step> steps = {{"Please enter your choice:", "EN"}};
+    for (int k = 1; k <= 10; ++k) steps.push_back({"Enter Drug Code:", "I" + std::to_string(k)});
+    ASSERT_TRUE(Drive(p, steps));
+    ASSERT_TRUE(p.WaitForInput());
+    ASSERT_TRUE(p.screen().Contains("Enter NUMBER to be changed:")) << p.screen().Dump();
+    EXPECT_EQ(p.screen().Row(16), "10) DRUG 10");
+    ASSERT_TRUE(Drive(p, {{"Enter NUMBER to be changed:", "11"},  // no room: the list again
+                          {"Enter NUMBER to be changed:", "3"},
+                          {"Is this the one you wish to CHANGE?", "Y"},
+                          {"Enter Drug Code:", "DEL"},
+                          {"Enter NUMBER to be changed:", "10"},
+                          {"Enter Drug Code:", "I11"},
+                          {"Enter NUMBER to be changed:", "1"},
+                          {"Is this the one you wish to CHANGE?", "Y"},
+                          {"Enter Drug Code:", "D12"},
+                          {"Enter NUMBER to be changed:", "2"},
+                          {"Is this the one you wish to CHANGE?", "N"},
+                          {"Enter NUMBER to be changed:", ""},
+                          {"Should a permanent record be made?", "Y"},
+                          {"Please enter your choice:", "VU"}}));
+    ASSERT_TRUE(p.WaitFor("Press RETURN to continue (X to exit):"));
+    EXPECT_EQ(p.screen().Row(7), "          DRUG 12                                 DRUG 2");
+    ASSERT_TRUE(Drive(p, {{"Press RETURN to continue", ""},
+                          {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(AllergyDrugs(f, f.john), (std::vector<long>{12, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(ClinicalData, ARecordingThatCannotHaveTheLockWritesNothingAndAsksAgain)
+{
+    Fixture f;
+    f.inst.WriteFile("A:DRGLOCK", Rec("\"7\"", 10));
+    const auto before = qxt::Snapshot(f.inst);
+    qxt::Process p = f.StartFor("QXAG", f.john);
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "EN"},
+                          {"Enter Drug Code:", "I1"},
+                          {"Enter Drug Code:", ""},
+                          {"Enter NUMBER to be changed:", ""},
+                          {"Should a permanent record be made?", "Y"}}));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_NE(p.Output().find("UNSUCCESSFUL ACCESS TO PATIENT FILES."), std::string::npos);
+    ASSERT_TRUE(Drive(p, {{"Should a permanent record be made?", "N"},
+                          {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    qxt::Files after = qxt::Snapshot(f.inst);
+    after.erase("RECORDED.QXMSLT");
+    EXPECT_EQ(qxt::FileDifferences(before, after), "");
+}
+
+TEST(ClinicalData, ARecordingStoppedAtAnyWriteIsWholeOrNotThere)
+{
+    qxt::FaultCase c;
+    c.program = "QXAG";
+    c.opts.block = ClinicalBlock();
+    c.opts.block->TransferCode = "2";
+    c.programs = std::vector<std::string>{"QXAG"};
+    c.fixture = [](qxt::Installation& inst) {
+        for (const char* d : {"QXCD", "QXTRAP"}) inst.InstallDouble(d);
+        inst.WriteFile("A:DRGLOCK", Rec("\"0\"", 10));
+        inst.WriteFile("A:DRUGS", Rec("\"ASA    \",\"ASPIRIN\"", 40) + Rec("\"PENICIL\",\"PENICILLIN\"", 40));
+        qxt::PatientData data(inst, ClinicalBlock());
+        data.Add({.name = "SMITH, JOHN"});
+        data.With([] { pt::MakeClinicalLists(); });
+    };
+    c.steps = {{"Please enter your choice:", "EN"}, {"Enter Drug Code:", "I1"}, {"Enter Drug Code:", "I2"},
+               {"Enter Drug Code:", ""},           {"Enter NUMBER to be changed:", ""},
+               {"Should a permanent record be made?", "Y"}, {"Please enter your choice:", ""}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [](const qxt::FaultRun& run) {
+        // What the next take of the lock does with a journal left behind.
+        const qx::ChainCommon saved = qx::Block();
+        EXPECT_TRUE(run.inst->WithLayer([] {
+            qx::Block() = ClinicalBlock();
+            qx::FinishJournal(qx::LockJournal(pt::kClinicalLock));
+        }));
+        qx::Block() = saved;
+        const qxt::Files now = qxt::Snapshot(*run.inst);
+        const qxt::Files& want = now.at("E/AGLST") == run.reference->at("E/AGLST") ? *run.reference : *run.before;
+        EXPECT_EQ(now.at("E/AGLST"), want.at("E/AGLST"));
+        EXPECT_EQ(now.at("E/PMAS2"), want.at("E/PMAS2"));
+    });
+    EXPECT_GT(sweep.writes, 0);
+    EXPECT_EQ(sweep.reference.at("E/AGLST"), Rec("4", 25) + Rec("1,2,3", 25) + Rec("2,2,0", 25));
+}
+
+TEST(ClinicalData, PrintedAllergiesAndTreatments)
+{
+    Fixture f;
+    const long patient = pt::PatientOfRecord(f.john);
+    f.data.With([&] {
+        pt::RecordAllergies(patient, {{.drug = 2}, {.drug = 3}, {.drug = 1}});
+        pt::RecordDrugTreatments(patient, {{.drug = 1, .prescribed = "010126", .discontinued = "020126", .dosage = "ONE"}});
+    });
+    const std::string head = std::string(4, ' ') + "Patient # 1-1-1" + std::string(11, ' ') + "SMITH, JOHN\r\n" +
+                             std::string(30, ' ') + "1 MAIN ST\r\n\r\n\r\n\r\n";
+    struct Case {
+        const char* program;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"QXAG", std::string(30, ' ') + "A l l e r g i e s" + std::string(13, ' ') + "Date: 06/30/26\r\n" +
+                     std::string(30, ' ') + std::string(17, '-') + "\r\n\r\n" + head + std::string(10, ' ') +
+                     "PENICILLIN" + std::string(30, ' ') + "AMOXICILLIN\r\n" + std::string(10, ' ') + "ASPIRIN\r\n\x0c\x0d"},
+        {"QXDT", std::string(17, ' ') + "D r u g   T r e a t m e n t   R e c o r d" + std::string(7, ' ') +
+                     "Date: 06/30/26\r\n" + std::string(17, ' ') + std::string(41, '-') + "\r\n\r\n" + head +
+                     std::string(70, '=') + "\r\n   Date                  Drug Name             Dosage & Frequency\r\n" +
+                     std::string(70, '=') + "\r\n\r\n    01/01/26 - 02/01/26   ASPIRIN              ONE\r\n\x0c\x0d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        f.inst.DeleteFile("PRINTER1");
+        qxt::Process p = f.StartFor(c.program, f.john);
+        ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "PR"},
+                              {"P r e s s   R E T U R N", ""},
+                              {"Please enter your choice:", "PR"},  // asked once a run
+                              {"Please enter your choice:", ""},
+                              {"Enter Patient Name or Number:", ""}}));
+        ASSERT_TRUE(p.ExitsWith(0));
+        EXPECT_EQ(f.inst.ReadFile("PRINTER1"), c.printed + c.printed);
+    }
 }
 
 }  // namespace
