@@ -166,7 +166,8 @@ void PrintPage(const Page& p)
     PrintLine();
     PrintLine("NOTE:  COLLECTION TOTALS ASSUME ALL CROSS PAYMENTS");
     PrintLine("       BETWEEN TREATING PHYSICIANS HAVE BEEN MADE.");
-    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    for (const int code : {b.FormFeedCode1, b.FormFeedCode2})
+        if (code != 0) Print(Chr(code & 0xff));  // code 0: none
 }
 
 // ":NOTES" record 1 after a printed run: the working date and the next-free

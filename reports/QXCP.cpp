@@ -134,7 +134,8 @@ void PrintPage(int primary, int count, const std::vector<CrossEntry>& entries, c
     Tab(66);
     PrintUsing("$$###,###.##", {CentsToReal(payments)});
     PrintLine();
-    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    for (const int code : {b.FormFeedCode1, b.FormFeedCode2})
+        if (code != 0) Print(Chr(code & 0xff));  // code 0: none
 }
 
 // Both files made anew through a temporary file each: ":CROSS" dated today

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/journal.h"
 #include "common/recfile.h"
 #include "common/strings.h"
 #include "harness/harness.h"
@@ -40,8 +41,13 @@ struct Fixture {
     Installation inst;
     qxt::PatientData data{inst, Block()};
 
-    explicit Fixture(const std::string& zip = "62701")
+    explicit Fixture(const std::string& zip = "62701") { Make(inst, zip); }
+
+    // Doctors 1 to 3 (2 deleted) with doctor 1's totals, their zip, a patient
+    // master whose next-free counts add up to 10, the programs chained as doubles.
+    static void Make(Installation& inst, const std::string& zip)
     {
+        qxt::PatientData data(inst, Block());
         for (const char* d : {"QXMSLT", "QXTRAP", "QXCHBR", "QXSTART"}) inst.InstallDouble(d);
         inst.WriteFile("A:NOTES", qxt::FixedRecords({"\"010126\",0", "3,1"}, 250));
         inst.WriteFile("A:DOCLOCK", qxt::FixedRecord("\"0\"", 10));
@@ -61,7 +67,7 @@ struct Fixture {
             qx::WriteRecordUsing(f.no(), dr::TotalsRecord1(1), "&", {kTotals1});
             qx::WriteRecordUsing(f.no(), dr::TotalsRecord2(1), "&", {kTotals2});
             qx::WriteRecordUsing(f.no(), dr::TotalsRecord3(1), "&", {kTotals3});
-            // Doctor 2 (deleted) has billed: a sum or "ALL" that takes him shows.
+            // Doctor 2 (deleted) has billed: a page or a sum that took him would show it.
             qx::WriteRecordUsing(f.no(), dr::TotalsRecord1(2), "&",
                                  {std::string("7777,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\"PW\"")});
             f.Close();
@@ -325,6 +331,39 @@ TEST(Qxchbr, ADoctorFileInUseKeepsTheChangesAndAsksAgain)
     p.Enter("Y");
     ASSERT_TRUE(p.ExitsWith(0));
     EXPECT_EQ(f.Record("A:DOCTORS", 255, 2).substr(0, 4), "101,");
+}
+
+// Recording killed at any write: the three totals records are all as they
+// were or all changed, once the journal a stopped run left is finished.
+TEST(QxchbrInterrupted, ARecordingKilledAtAnyWriteIsWholeOrNotMade)
+{
+    qxt::FaultCase c;
+    c.program = "QXCHBR";
+    c.opts.block = Block();
+    c.opts.block->SecurityCode = "AB\r";  // the step's Enter is the code's last key
+    c.fixture = [](Installation& inst) {
+        Fixture::Make(inst, "62701");
+        inst.InstallProgram("QXCHBR");
+    };
+    c.steps = {{"S e c u r i t y   C o d e:", "AB"}, {kDoctor, "1"}, {kBilling, "1"}, {kLine, "Y"}, {kAmount, "5"},
+               {kBilling, ""}, {kBreakdown, "50"}, {kLine, "Y"}, {kAmount, "-1"}, {kBreakdown, "22"},
+               {kLine, "Y"}, {kAmount, "3"}, {kBreakdown, ""}, {kPermanent, "Y"}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [](const qxt::FaultRun& run) {
+        ASSERT_TRUE(run.inst->WithLayer([] {
+            qx::Block() = Block();
+            qx::FinishJournal(qx::LockJournal(dr::kLockName));
+        }));
+        const std::string now = run.inst->ReadFile("A:DOCTORS").value_or("");
+        EXPECT_TRUE(now == run.before->at("A/DOCTORS") || now == run.reference->at("A/DOCTORS"));
+    });
+    ASSERT_GT(sweep.writes, 0);
+    const std::string& after = sweep.reference.at("A/DOCTORS");
+    auto starts = [&](long k, const std::string& text) {
+        return after.substr(static_cast<std::size_t>(k - 1) * 255, text.size()) == text;
+    };
+    EXPECT_TRUE(starts(2, "105,1000,10000,10,20,30,40,50,60,0,0,0,20,30,40,5,\"SECRET\"  "));
+    EXPECT_TRUE(starts(3, "5,6,7,18,16,17,0,0,0,2,2,2,3,3,3,0,0,0,0,0,0,-5,-5,-5  "));
+    EXPECT_TRUE(starts(4, "\"X\",10,11,12,9,9,9,7,6,7,9,9,9  "));
 }
 
 }  // namespace

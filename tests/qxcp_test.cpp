@@ -229,4 +229,30 @@ TEST(Qxcp, APostingWhileTheReportIsShownWaitsAndIsNotCleared)
     EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"0\"", 10));
 }
 
+// The clear killed at any write: each file is as it was or cleared, never cut.
+TEST(QxcpInterrupted, AClearKilledAtAnyWriteLeavesEachFileWhole)
+{
+    qxt::FaultCase c;
+    c.program = "QXCP";
+    c.opts.block = Block();
+    c.fixture = [](Installation& inst) {
+        inst.InstallDouble("QXMSLT");
+        inst.InstallDouble("QXTRAP");
+        Doctors(inst);
+        Cross(inst, "12/01/26", {{1, 2, 2500, 1000, 500, 2}, {2, 1, 100, 0, 0, 3}});
+    };
+    c.steps = {{kReady, ""}, {kClear, "Y"}};
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [](const qxt::FaultRun& run) {
+        const qxt::Files now = qxt::Snapshot(*run.inst);
+        for (const char* file : {"A/CROSS", "A/CROSSPTR"}) {
+            SCOPED_TRACE(file);
+            ASSERT_TRUE(now.count(file));
+            EXPECT_TRUE(now.at(file) == run.before->at(file) || now.at(file) == run.reference->at(file));
+        }
+    });
+    ASSERT_GT(sweep.writes, 0);
+    EXPECT_EQ(sweep.reference.at("A/CROSS"), qxt::FixedRecord("\"12/31/26\"", 49));
+    EXPECT_EQ(sweep.reference.at("A/CROSSPTR"), qxt::FixedRecord("2", 31));
+}
+
 }  // namespace
