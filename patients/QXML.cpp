@@ -19,6 +19,7 @@
 #include "common/strings.h"
 #include "patients/citylines.h"
 #include "patients/files.h"
+#include "patients/labels.h"
 #include "patients/lookup.h"
 #include "patients/master.h"
 #include "patients/searchlists.h"
@@ -38,11 +39,6 @@ using qx::Trim;
 using qx::UCase;
 
 constexpr std::string_view kTitle = "M a i l i n g   L a b e l s";
-constexpr std::size_t kLabelWidth = 36;
-constexpr std::size_t kLastLabelWidth = 33;
-constexpr std::size_t kPrintedWidth = 131;
-// A city line in the fourth column: its first 13 and last 10 characters.
-constexpr std::size_t kFourthCityWidth = 23;
 // The billed codes of the last billing run, on the patient-file drive.
 constexpr std::string_view kBilledCodes = ":INSCODES";
 
@@ -75,54 +71,16 @@ ProgramState g_program;
 // Labels and rows
 // ---------------------------------------------------------------------------
 
-// One label's parts; its lines depend on the column it is printed in.
-struct Label {
-    std::string number;   // the patient-number block ("" for none)
-    std::string extra;    // medical record number and telephone as chosen
-    std::string name, address, city;
-    bool insurance = false;
-};
-
-std::array<std::string, 4> LabelLines(const Label& l, int column)
-{
-    const bool fourth = column == 3;
-    std::string first;
-    if (l.insurance) {
-        first = l.name;
-    } else {
-        first = l.number;
-        if (!l.extra.empty()) first = qx::Padded(first, fourth ? 13 : 11) + l.extra;
-    }
-    std::string city = l.city;
-    if (fourth && city.size() > kFourthCityWidth) city = qx::Left(city, 13) + qx::Right(city, 10);
-    if (l.insurance) return {first, l.address, city, ""};
-    return {first, l.name, l.address, city};
-}
-
-void PrintRow(const std::vector<Label>& row)
-{
-    if (row.empty()) return;
-    std::array<std::string, 4> out;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-        const std::array<std::string, 4> lines = LabelLines(row[c], static_cast<int>(c));
-        const std::size_t width = c == 3 ? kLastLabelWidth : kLabelWidth;
-        for (std::size_t i = 0; i < 4; ++i) out[i] += c + 1 < row.size() ? qx::Padded(lines[i], width) : lines[i];
-    }
-    for (std::string& line : out) {
-        if (line.size() > kPrintedWidth) line.resize(kPrintedWidth);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        qx::PrintLine(line);
-    }
-    qx::PrintLine();
-    qx::PrintLine();
-}
-
-// Labels go into rows of `across`; a full row is printed at once.
+// Labels go into rows of `across`; a full row is printed at once, as a
+// print job of its own when labels are asked for one at a time, else within
+// the caller's job.
 class RowPrinter {
 public:
-    explicit RowPrinter(int across) : across_(static_cast<std::size_t>(std::clamp(across, 1, 4))) {}
-    ~RowPrinter() = default;
-    void Add(const Label& l, int copies)
+    RowPrinter(int across, bool jobPerRow)
+        : across_(static_cast<std::size_t>(std::clamp(across, 1, pt::kMaxLabelsAcross))), jobPerRow_(jobPerRow)
+    {
+    }
+    void Add(const pt::Label& l, int copies)
     {
         for (int k = 0; k < copies; ++k) {
             row_.push_back(l);
@@ -131,30 +89,22 @@ public:
     }
     void Flush()
     {
-        qx::PrinterOn();
-        PrintRow(row_);
-        qx::PrinterOff();
+        if (row_.empty()) return;
+        if (jobPerRow_) qx::PrinterOn();
+        Print(pt::RowText(row_));
+        if (jobPerRow_) qx::PrinterOff();
         row_.clear();
     }
 
 private:
     std::size_t across_;
-    std::vector<Label> row_;
+    bool jobPerRow_;
+    std::vector<pt::Label> row_;
 };
 
 // ---------------------------------------------------------------------------
 // Patients
 // ---------------------------------------------------------------------------
-
-std::string Telephone(const std::string& stored) { return qx::Left(stored, 3) + " " + qx::Mid(stored, 4, 8); }
-
-std::string FirstNameFirst(const std::string& stored)
-{
-    const std::string name = Trim(stored);
-    const auto comma = name.find(',');
-    if (comma == std::string::npos) return name;
-    return Trim(name.substr(comma + 1)) + " " + Trim(name.substr(0, comma));
-}
 
 // What a print run reads once.
 struct PatientSource {
@@ -174,20 +124,11 @@ struct PatientSource {
         return slot.record;
     }
 
-    Label LabelOf(const pt::PatientRecord& r, long rec) const
+    pt::Label LabelOf(const pt::PatientRecord& r, long rec) const
     {
         const PatientOptions& o = g_program.patient;
-        Label l;
-        if (o.numbers)
-            l.number = qx::Padded(pt::PatientDisplayNumber(static_cast<int>(qx::Val(r.doctor)), header.diskNo,
-                                                           pt::PatientOfRecord(rec)),
-                                  19);
-        if (o.medicalRecords) l.extra += qx::Padded(r.medicalRecord, 10) + " ";
-        if (o.phones) l.extra += Telephone(r.homePhone);
-        l.name = o.lastNameFirst ? Trim(r.name) : FirstNameFirst(r.name);
-        l.address = Trim(r.address);
-        l.city = cities.ForPointer(r.zip);
-        return l;
+        return pt::PatientLabel(r, rec, header.diskNo, {o.lastNameFirst, o.numbers, o.medicalRecords, o.phones},
+                                cities);
     }
 };
 
@@ -280,10 +221,10 @@ bool PatientOptionsScreen()
 // Four made-up labels in the label layout.
 void PrintAlignmentForm()
 {
-    std::vector<Label> row;
+    std::vector<pt::Label> row;
     const char* names[] = {"SAMPLE, ANN", "SAMPLE, BOB", "SAMPLE, CARL", "SAMPLE, DORA"};
     for (int k = 0; k < 4; ++k) {
-        Label l;
+        pt::Label l;
         l.number = qx::Padded("1-1-" + std::to_string(10001 + k), 19);
         l.name = names[k];
         l.address = std::to_string(100 * (k + 1)) + " ANY STREET";
@@ -291,7 +232,7 @@ void PrintAlignmentForm()
         row.push_back(l);
     }
     qx::PrinterOn();
-    PrintRow(row);
+    Print(pt::RowText(row));
     qx::PrinterOff();
 }
 
@@ -338,10 +279,12 @@ bool ReadyToPrint()
 void PrintPatients(const PatientSource& src, const std::vector<long>& seq, std::size_t from)
 {
     ShowPrinting();
-    RowPrinter printer(g_program.patient.across);
+    qx::PrinterOn();
+    RowPrinter printer(g_program.patient.across, false);
     for (std::size_t i = from; i < seq.size(); ++i)
         if (const auto r = src.Patient(seq[i], false)) printer.Add(src.LabelOf(*r, seq[i]), g_program.patient.copies);
     printer.Flush();
+    qx::PrinterOff();
 }
 
 void NotAPatient(long n)
@@ -486,7 +429,7 @@ void SingleLabels()
     if (!PatientOptionsScreen()) return;
     if (!ReadyToPrint()) return;
     const PatientSource src;
-    RowPrinter printer(g_program.patient.across);
+    RowPrinter printer(g_program.patient.across, true);
     std::vector<long> seq;
     Title();
     for (int label = 1;; ++label) {
@@ -523,7 +466,7 @@ void SingleLabels()
 
 struct Company {
     std::string code;
-    Label label;
+    pt::Label label;
 };
 
 // The companies in the order of the index, deleted ones left out.
@@ -538,13 +481,8 @@ std::vector<Company> CompaniesInIndexOrder(const pt::CityLines& cities)
     index.Walk([&](const qx::IndexPlace& p) {
         qx::InsuranceCompany c;
         if (qx::TrapFile(f.no(), [&] { c = qx::ReadInsuranceCompany(f.no(), p.Entry.DataRecord); }) && !c.Deleted()) {
-            Company co;
-            co.code = c.Code();
-            co.label.insurance = true;
-            co.label.name = Trim(qx::Mid(c.Heading, 6, 30));
-            co.label.address = Trim(c.Address);
-            co.label.city = cities.ForRecord(static_cast<long>(qx::Val(c.Zip)));
-            out.push_back(co);
+            out.push_back({c.Code(), pt::CompanyLabel(qx::Mid(c.Heading, 6, 30), c.Address,
+                                                      cities.ForRecord(static_cast<long>(qx::Val(c.Zip))))});
         }
         return true;
     });
@@ -629,9 +567,11 @@ void InsuranceLabels()
     }
     if (!ReadyToPrint()) return;
     ShowPrinting();
-    RowPrinter printer(g_program.insurance.across);
+    qx::PrinterOn();
+    RowPrinter printer(g_program.insurance.across, false);
     for (const auto& [company, n] : labels) printer.Add(company->label, n * g_program.insurance.copies);
     printer.Flush();
+    qx::PrinterOff();
 }
 
 // ---------------------------------------------------------------------------
