@@ -76,6 +76,25 @@ private:
     int no_;
 };
 
+// A record file made anew (emptied when it exists) on a free file number,
+// open for the object's life.
+class CreatedRecordFile {
+public:
+    CreatedRecordFile(std::string_view name, int recordLength, Loc loc = Loc::current())
+        : no_(FreeFileNumber(loc))
+    {
+        CreateRecordFile(name, recordLength, no_, 1, 0, loc);
+    }
+    ~CreatedRecordFile() { CloseQuietly(no_); }
+    CreatedRecordFile(const CreatedRecordFile&) = delete;
+    CreatedRecordFile& operator=(const CreatedRecordFile&) = delete;
+    int no() const { return no_; }
+    void Close(Loc loc = Loc::current()) { CloseFile(no_, loc); }
+
+private:
+    int no_;
+};
+
 // Fixed-length records, numbered from 1.
 void WriteRecord(int fileNo, long k, std::string_view types, std::span<const In> values,
     Loc loc = Loc::current());
