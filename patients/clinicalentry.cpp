@@ -742,7 +742,8 @@ std::string Menu()
     Flush();
     const std::optional<ClinicalPatient> p = ReadClinicalPatient(h.record);
     if (!p) {
-        PatientNotFoundMessage(std::to_string(PatientOfRecord(h.record)));
+        // Nothing (or no live patient) was handed over.
+        PatientNotFoundMessage(h.record >= 2 ? std::to_string(PatientOfRecord(h.record)) : std::string());
         ChainBack();
     }
     g_run.patient = *p;

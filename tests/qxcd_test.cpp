@@ -404,4 +404,26 @@ TEST(ClinicalData, PrintedAllergiesAndTreatments)
     }
 }
 
+TEST(ClinicalData, EveryAllergyIsCheckedThoughOnlyFifteenPlacesAreShown)
+{
+    Fixture f;
+    const long patient = pt::PatientOfRecord(f.john);
+    f.data.With([&] {
+        // The oldest allergy (aspirin) is the 61st entry of the chain.
+        pt::RecordAllergies(patient, {{.drug = 1}});
+        for (int k = 0; k < 60; ++k) pt::RecordAllergies(patient, {{.drug = k % 2 == 0 ? 2 : 3}});
+    });
+    qxt::Process p = f.StartFor("QXDT", f.john);
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "EN"}, {"Enter Drug Code:", "ASA"}}));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_NE(p.Output().find("PATIENT IS ALLERGIC TO THIS DRUG"), std::string::npos);
+    EXPECT_EQ(p.screen().Text(5, 69, 6), "(more)");
+    EXPECT_EQ(p.screen().Text(3, 37, 7), "AMOX   ");  // newest first
+    EXPECT_EQ(p.screen().Text(4, 37, 7), "PENICIL");
+    EXPECT_FALSE(p.screen().Contains("Enter Dosage & Frequency:"));
+    ASSERT_TRUE(Drive(p, {{"Enter Drug Code:", ""}, {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+}
+
 }  // namespace
