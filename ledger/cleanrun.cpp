@@ -187,6 +187,7 @@ void Write(const Run& run, Loc loc)
 {
     const std::string name = FileName();
     const std::string path = HostPath(name);
+    if (!path.empty()) RemoveStaleReplacements(path);
     if (path.empty() || !ReplaceFile(path, Encode(run)))
         RaiseWithDetail(Err::DW, 0, name + " could not be written", loc);
 }
@@ -195,6 +196,12 @@ void Advance(Run& run, Phase phase, Loc loc)
 {
     run.phase = phase;
     Write(run, loc);
+}
+
+void RemoveLeftovers()
+{
+    const std::string path = HostPath(FileName());
+    if (!path.empty()) RemoveStaleReplacements(path);
 }
 
 void Remove(Loc loc)

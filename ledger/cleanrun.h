@@ -93,6 +93,9 @@ void Write(const Run& run, Loc loc = Loc::current());
 void Advance(Run& run, Phase phase, Loc loc = Loc::current());
 // Deletes the run file (the end of pass 5); nothing when it is missing.
 void Remove(Loc loc = Loc::current());
+// Removes what a write stopped before its rename left beside the run file
+// (Write does so itself; a resumption that writes nothing calls this).
+void RemoveLeftovers();
 
 // The text and the file as bytes, for the tests and the tools.
 std::string Encode(const Run& run);

@@ -1,0 +1,432 @@
+// Pass 1 of house cleaning: the preconditions and the writing of the
+// retired disks.
+#include "ledger/cleanretire.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <variant>
+
+#include "charges/batch.h"
+#include "common/dates.h"
+#include "common/drives.h"
+#include "common/files.h"
+#include "common/locks.h"
+#include "common/recfile.h"
+#include "common/session.h"
+#include "ledger/aging.h"
+#include "ledger/patientledger.h"
+#include "patients/alphalist.h"
+#include "patients/files.h"
+#include "patients/insured.h"
+#include "patients/ledger.h"
+#include "reflists/proccodes.h"
+#include "reflists/zipcodes.h"
+
+namespace qx::ledger::clean {
+
+namespace pt = qx::patients;
+
+namespace {
+
+constexpr long kMaxTerminalMarks = 100;
+constexpr long long kDiskReserve = 4000 + 30000;
+
+// A record file made anew (emptied) on a free number, open for the scope.
+class NewFile {
+public:
+    NewFile(const std::string& name, int length, Loc loc) : no_(FreeFileNumber(loc))
+    {
+        CreateRecordFile(name, length, no_, 1, 0, loc);
+    }
+    ~NewFile() { CloseQuietly(no_); }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    int no() const { return no_; }
+    void Close(Loc loc) { CloseFile(no_, loc); }
+
+private:
+    int no_;
+};
+
+// A ":RETRVS" record: the code, description and fee of a list record.
+struct RetiredCode {
+    std::string code;
+    std::string description;
+    std::int64_t charge = 0;
+
+    template <class Self>
+    static auto Fields(Self& r)
+    {
+        using namespace schema;
+        return std::tuple{S(r.code), S(r.description), Cents(r.charge)};
+    }
+};
+
+// The ":LKFILE" records that read as numbers, from 1, at most 100; the
+// values in `marks`.
+long ReadMarks(int f, std::vector<int>& marks, Loc loc)
+{
+    const long count = std::min(RecordCount(f, loc), kMaxTerminalMarks);
+    for (long k = 1; k <= count; ++k) {
+        int v = 0;
+        if (TrapAny([&] { v = schema::ReadSchema<TerminalRecord>(f, k, loc).mark; })) break;
+        marks.push_back(v);
+    }
+    return static_cast<long>(marks.size());
+}
+
+std::string Padded(std::string s, std::size_t width)
+{
+    s.resize(width, ' ');
+    return s;
+}
+
+const std::string& ItemDate(const pt::ItemData& d)
+{
+    return std::visit([](const auto& i) -> const std::string& { return i.date; }, d);
+}
+
+int ItemBytes(pt::LedgerFile f)
+{
+    switch (f) {
+    case pt::LedgerFile::kCharges: return pt::kTransrecLength;
+    case pt::LedgerFile::kAccountItems: return pt::kTransrc2Length;
+    case pt::LedgerFile::kPayments: return pt::kPaymentsLength;
+    }
+    return 0;
+}
+
+// The city line of a patient's zip pointer: a one-time line in ":RESPARTY"
+// or the line of a ":ZIP" entry (looked up once per zip).
+class CityLines {
+public:
+    std::string Of(std::string_view pointer, Loc loc)
+    {
+        if (!pointer.empty() && pointer[0] == 'Z') {
+            const long rec = pt::CityLineRecord(pointer);
+            std::string line;
+            if (rec > 0) TrapAny([&] { line = pt::ReadCityLine(rec, loc); });
+            return line;
+        }
+        if (pointer.size() < 7 || pointer.substr(0, 2) != "00") return "";
+        const std::string zip(pointer.substr(2, 5));
+        auto it = zips_.find(zip);
+        if (it == zips_.end()) {
+            std::string line;
+            TrapAny([&] { FindZipCode(zip, &line, loc); });
+            it = zips_.emplace(zip, line).first;
+        }
+        return it->second;
+    }
+
+private:
+    std::map<std::string, std::string> zips_;
+};
+
+// One patient as pass 1 retires him.
+struct Retiring {
+    std::string entry;                 // the ":RETPMAS" string, the link still to set
+    CleanLine line;
+    std::vector<pt::LedgerItem> items;
+    std::vector<std::int64_t> values;  // each item's value (payments negative)
+    std::optional<DeletedLedger> printed;
+    long long bytes = kRetiredMasterLength;
+};
+
+// The lines of ":CLEAN" for the records before `first`: the finished disks'.
+std::string CleanPrefix(long first, Loc loc)
+{
+    const long lines = first - 2;
+    if (lines <= 0) return "";
+    const std::string name = OnDrive(Drive::SystemFiles, kCleanFile);
+    std::string text;
+    const int fd = OpenRegularFile(HostPath(name), O_RDONLY);
+    if (fd >= 0) {
+        char buf[65536];
+        for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(r));
+        ::close(fd);
+    }
+    std::size_t pos = 0;
+    for (long k = 0; k < lines; ++k) {
+        const auto nl = text.find('\n', pos);
+        if (nl == std::string::npos)
+            RaiseWithDetail(Err::DC, 0, name + " holds fewer lines than the disks finished", loc);
+        pos = nl + 1;
+    }
+    return text.substr(0, pos);
+}
+
+}  // namespace
+
+int DeletionLimitOfChoice(int choice)
+{
+    static constexpr std::array<int, 10> kLimits{0, 30, 60, 90, 120, 180, 365, 547, 730, kNoDeletion};
+    return choice >= 1 && choice <= 10 ? kLimits[static_cast<std::size_t>(choice - 1)] : kNoDeletion;
+}
+
+int ConsolidationLimitOfChoice(int choice)
+{
+    static constexpr std::array<int, 9> kLimits{30, 60, 90, 120, 180, 365, 547, 730, 0};
+    return choice >= 1 && choice <= 9 ? kLimits[static_cast<std::size_t>(choice - 1)] : 0;
+}
+
+long long CapacityInKilobytes(long long answer) { return answer > 100000 ? answer / 1024 : answer; }
+
+long long DiskRoom(long long capacityKilobytes, long long procedureListBytes)
+{
+    const long long listKilobytes = std::max(0LL, procedureListBytes) / 1024;
+    return capacityKilobytes * 1024 - kDiskReserve - (listKilobytes * 92 / 100) * 1024;
+}
+
+long long RetiredNeed(const pt::PmasHeader& h)
+{
+    return 87LL * h.pmas + 65LL * h.trans + 112LL * h.trans2 + 50LL * h.pay;
+}
+
+long long DisksNeeded(long long need, long long room) { return room > 0 ? need / room + 1 : 0; }
+
+long ClaimEveryTerminal(bool ours, Loc loc)
+{
+    const std::string name = OnDrive(Drive::SystemFiles, kTerminalFile);
+    if (!FileExists(name)) return 0;
+    ScopedRecordFile f(name, kLockRecordLength, loc);
+    FileOsLock os(name, false, loc, f.no());
+    std::vector<int> marks;
+    const long n = ReadMarks(f.no(), marks, loc);
+    if (!ours && std::any_of(marks.begin(), marks.end(), [](int v) { return v != 0; })) return -1;
+    for (int k = 1; k <= kMaxTerminalMarks; ++k)
+        if (StationLive(k)) return -1;
+    for (long k = 1; k <= n; ++k) schema::WriteSchema(f.no(), k, TerminalRecord{1}, loc);
+    f.Close(loc);
+    return n;
+}
+
+void ReleaseEveryTerminal(Loc loc)
+{
+    const std::string name = OnDrive(Drive::SystemFiles, kTerminalFile);
+    if (!FileExists(name)) return;
+    ScopedRecordFile f(name, kLockRecordLength, loc);
+    FileOsLock os(name, false, loc, f.no());
+    std::vector<int> marks;
+    const long n = ReadMarks(f.no(), marks, loc);
+    for (long k = 1; k <= n; ++k)
+        if (marks[static_cast<std::size_t>(k - 1)] != 0) schema::WriteSchema(f.no(), k, TerminalRecord{0}, loc);
+    f.Close(loc);
+}
+
+namespace {
+
+// The header of a batch; nullopt when it cannot be read. An empty file
+// holds no work: (2, 2).
+std::optional<charges::BatchHeader> BatchHeaderOf(const std::string& name, Loc loc)
+{
+    if (FileSize(name) == 0) return charges::BatchHeader{};
+    std::optional<charges::BatchHeader> h;
+    TrapAny([&] {
+        ScopedRecordFile f(name, charges::kBatchLength, loc);
+        h = schema::ReadSchema<charges::BatchHeader>(f.no(), 1, loc);
+    });
+    return h;
+}
+
+}  // namespace
+
+bool BatchesPosted(long stations, Loc loc)
+{
+    for (long n = 1; n <= stations; ++n) {
+        const std::string name = charges::BatchName(std::to_string(n));
+        if (!FileExists(name)) continue;
+        const auto h = BatchHeaderOf(name, loc);
+        if (!h || !h->Empty()) return false;
+    }
+    return true;
+}
+
+void RemoveUnusedBatches(long stations, Loc loc)
+{
+    for (long n = 1; n <= stations; ++n) {
+        const std::string name = charges::BatchName(std::to_string(n));
+        if (!FileExists(name)) continue;
+        const auto h = BatchHeaderOf(name, loc);
+        if (h && h->nextFree == 2 && h->firstNotPosted == 2) DeleteFile(name);
+    }
+}
+
+void SweepAlphabetisedList(Loc)
+{
+    // The group files of the list, its index and control file, and the
+    // group names of the older two-letter layout.
+    std::vector<std::string> files = pt::AlphabetisedFiles();
+    for (std::string_view old : {"AB", "CD", "GHI", "N", "OP", "QR", "ST"})
+        files.push_back(OnDrive(Drive::AlphaFiles, ":" + std::string(old)));
+    for (const std::string& f : files)
+        if (FileExists(f)) DeleteFile(f);
+}
+
+bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc)
+{
+    // An empty ":RETPMAS" is one this run made and was stopped before its
+    // header went in: nothing on the disk is lost by making it again.
+    const std::string name = RetiredFile(kRetiredMaster, disk, a.hardDisk);
+    if (!FileExists(name) || FileSize(name) == 0) return true;
+    return IsRetiredDiskOf(a.cleaningDate, disk, a.hardDisk, loc);
+}
+
+void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
+{
+    const cleanrun::Answers& a = run.answers;
+    LedgerSources src(loc);
+    const pt::PmasHeader h = src.header;
+    const long end = h.pmas - 1;  // the last patient record
+    ScopedRecordFile accounts(pt::TransactionFile(pt::kAccounts), pt::kAccountsLength, loc);
+    const long accountRecords = RecordCount(accounts.no(), loc);
+    CityLines cities;
+
+    // Where the run stands: the disks before run.disk are finished.
+    run.disks.resize(std::min<std::size_t>(run.disks.size(), static_cast<std::size_t>(std::max(0, run.disk - 1))));
+    run.disk = static_cast<int>(run.disks.size()) + 1;
+    long rec = run.disks.empty() ? 2 : run.disks.back().last + 1;
+    std::string clean = CleanPrefix(rec, loc);
+
+    const auto prepare = [&](long r) {
+        Retiring out;
+        const bool inRange = r >= a.firstPatient && r <= a.lastPatient;
+        const int deletion = inRange ? a.deletionLimitDays : kNoDeletion;
+        const int consolidation = inRange ? a.consolidationLimitDays : 0;
+        out.line.date = a.cleaningDate;
+        const pt::PatientSlot slot = src.master().Read(r, loc);
+        if (slot.deleted) {
+            out.entry = Padded("*", 71) + "00";
+            out.line.remove = 1;
+            return out;
+        }
+        const pt::PatientRecord& p = slot.record;
+        const pt::ChainWalk walk = pt::WalkChain(src.files(), h, p, r, loc);
+        if (walk.damaged())
+            RaiseWithDetail(Err::DC, 0,
+                            "the ledger of patient " + std::to_string(pt::PatientOfRecord(r)) + " is damaged: " +
+                                walk.damage,
+                            loc);
+        std::int64_t balance = 0;
+        if (pt::PatientOfRecord(r) <= accountRecords)
+            balance = schema::ReadSchema<pt::AccountRecord>(accounts.no(), pt::PatientOfRecord(r), loc).balance;
+        out.line.balance = balance;
+        out.entry = Padded(p.name, 20) + Padded(p.address, 25) + Padded(cities.Of(p.zip, loc), 26) +
+                    Padded(p.doctor, 2);
+        bool recent = false;  // an item within the deletion limit
+        std::string newest;   // the newest consolidated item's aging date
+        for (const pt::LedgerItem& item : walk.items) {
+            const ShownItem shown = MakeShownItem(src, item.data, loc);
+            const std::string& date = ItemDate(item.data);
+            out.values.push_back(shown.value);
+            out.bytes += ItemBytes(item.file);
+            if (deletion != kNoDeletion && deletion > 0 && !OlderThan(date, a.cleaningDate, deletion)) recent = true;
+            if (consolidation > 0 && OlderThan(date, a.cleaningDate, consolidation)) {
+                out.line.consolidated += shown.value;
+                const std::string aging = AgingDate(date);
+                if (newest.empty() || DateKey(aging, a.cleaningDate) > DateKey(newest, a.cleaningDate))
+                    newest = aging;
+            }
+        }
+        if (!newest.empty()) out.line.date = newest;
+        out.items = walk.items;
+        if (deletion != kNoDeletion && balance == 0 && !recent) {
+            out.line.remove = 1;
+            DeletedLedger d;
+            d.record = r;
+            d.name = p.name;
+            for (std::size_t i = 0; i < walk.items.size(); ++i) {
+                const ShownItem shown = MakeShownItem(src, walk.items[i].data, loc);
+                d.lines.push_back({ReorderDate(shown.date.substr(0, 6)), shown.description, shown.units, shown.value});
+            }
+            out.printed = std::move(d);
+        }
+        return out;
+    };
+
+    for (int disk = run.disk;; ++disk) {
+        bool notNew = false;
+        for (;;) {
+            if (hooks.mount) hooks.mount(disk, notNew);
+            if (DiskIsNew(a, disk, loc)) break;
+            notNew = true;
+        }
+        if (hooks.initialising) hooks.initialising(disk);
+        const long first = rec;
+        NewFile master(RetiredFile(kRetiredMaster, disk, a.hardDisk), kRetiredMasterLength, loc);
+        RetiredHeader header{a.cleaningDate, disk, h.diskNo, first, first - 1};
+        schema::WriteSchema(master.no(), 1, header, loc);
+        NewFile charges(RetiredFile(pt::kTransrec, disk, a.hardDisk), pt::kTransrecLength, loc);
+        NewFile items(RetiredFile(pt::kTransrc2, disk, a.hardDisk), pt::kTransrc2Length, loc);
+        NewFile payments(RetiredFile(pt::kPayments, disk, a.hardDisk), pt::kPaymentsLength, loc);
+        {
+            NewFile codes(RetiredFile(kRetiredCodes, disk, a.hardDisk), kRetiredCodesLength, loc);
+            const std::string list = proccodes::FeeListFile(proccodes::kFeeLists[0]);
+            if (FileExists(list)) {
+                ScopedRecordFile rvs(list, proccodes::kRecordLength, loc);
+                const long n = RecordCount(rvs.no(), loc);
+                for (long k = 1; k <= n; ++k) {
+                    proccodes::ProcedureCode c;
+                    proccodes::ReadCode(rvs.no(), k, c, loc);
+                    schema::WriteSchema(codes.no(), k, RetiredCode{c.Code, c.Description, c.Charge}, loc);
+                }
+            }
+            codes.Close(loc);
+        }
+        std::array<long, 3> next{1, 1, 1};  // next free record of the three files
+        const auto fileNo = [&](pt::LedgerFile f) {
+            return f == pt::LedgerFile::kCharges ? charges.no() : f == pt::LedgerFile::kAccountItems ? items.no()
+                                                                                                      : payments.no();
+        };
+        long long used = 0;
+        for (; rec <= end; ++rec) {
+            if (hooks.progress) hooks.progress(pt::PatientOfRecord(rec));
+            Retiring r = prepare(rec);
+            if (!a.hardDisk && used > 0 && used + r.bytes > a.roomBytes) break;  // the next disk
+            used += r.bytes;
+            // The items at their places on this disk, linked in order.
+            std::vector<std::string> links;
+            for (const pt::LedgerItem& item : r.items) {
+                long& n = next[static_cast<std::size_t>(item.file)];
+                links.push_back(pt::MakeLink(item.file, n++, loc));
+            }
+            for (std::size_t i = 0; i < r.items.size(); ++i) {
+                pt::ItemData d = r.items[i].data;
+                pt::SetNext(d, i + 1 < links.size() ? std::string_view(links[i + 1]) : pt::kEndOfChain);
+                const auto target = pt::ParseLink(links[i]);
+                std::visit([&](const auto& v) { schema::WriteSchema(fileNo(target->file), target->record, v, loc); },
+                           d);
+            }
+            r.entry += links.empty() ? std::string(pt::kEmptyChain) : links.front();
+            WriteRecord(master.no(), rec - first + 2, "s", {r.entry}, loc);
+            clean += schema::EncodeSchema(r.line, loc) + "\r\n";
+            if (r.printed && hooks.deleted) hooks.deleted(*r.printed);
+        }
+        header.last = rec - 1;
+        schema::WriteSchema(master.no(), 1, header, loc);
+        charges.Close(loc);
+        items.Close(loc);
+        payments.Close(loc);
+        master.Close(loc);
+        const std::string cleanName = OnDrive(Drive::SystemFiles, kCleanFile);
+        RemoveStaleReplacements(HostPath(cleanName));
+        if (!ReplaceFile(HostPath(cleanName), clean))
+            RaiseWithDetail(Err::DW, 0, cleanName + " could not be written", loc);
+        const cleanrun::DiskDone done{disk, static_cast<int>(first), static_cast<int>(rec - 1)};
+        run.disks.push_back(done);
+        run.disk = disk + 1;
+        if (hooks.finished) hooks.finished(done);
+        if (rec > end) {
+            cleanrun::Advance(run, cleanrun::Phase::kPass2, loc);
+            return;
+        }
+        cleanrun::Write(run, loc);
+    }
+}
+
+}  // namespace qx::ledger::clean
