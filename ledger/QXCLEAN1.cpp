@@ -88,20 +88,12 @@ void Title()
 // the printer of the block the passes chain with.
 void ReadParameters()
 {
-    qx::SysParams p;
-    const int records = qx::ReadSysParams(p);
-    if (records == 0)
-        Decline(qx::SysparExists() ? "SYSPAR is damaged: run QXINIT to write it again"
-                                   : "SYSPAR not found: run QXCLEAN1 in the installation directory");
-    if (records < 3) Decline("SYSPAR is damaged: run QXINIT to write it again");
-    for (int d = 0; d < qx::kDriveCount; ++d)
-        if (!qx::DriveDirectoryExists(p.drives[d]))
-            Decline("Drive " + p.drives[d] + " of SYSPAR has no directory " + p.drives[d] +
-                    " in the installation directory");
-    qx::ChainCommon& b = qx::Block();
-    qx::CopyToBlock(p, b);
-    const std::string workDate = qx::LoadInstallationSettings().workDate;
-    b.WorkDate = workDate.empty() ? qx::TodayDate() : workDate;
+    qx::FillBlockForPrompt();
+    const qx::ChainCommon& b = qx::Block();
+    for (const std::string& d : {b.ProgramDrive, b.SystemFileDrive, b.PatientFileDrive, b.TransactionFileDrive,
+                                 b.ClinicalFileDrive, b.AlphaFileDrive, b.FloppyDrive})
+        if (!qx::DriveDirectoryExists(d))
+            Decline("Drive " + d + " of SYSPAR has no directory " + d + " in the installation directory");
 }
 
 // ---------------------------------------------------------------------------
