@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <map>
 #include <optional>
+#include <span>
+#include <utility>
 #include <variant>
 
 #include "charges/batch.h"
 #include "common/dates.h"
 #include "common/drives.h"
+#include "common/faults.h"
 #include "common/files.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -51,6 +55,71 @@ public:
 
 private:
     int no_;
+};
+
+// A retired file written front to back from record `first` on: whole
+// records gathered and written in large blocks, each block one write.
+class Appender {
+public:
+    Appender(const std::string& name, int length, long first, Loc loc)
+        : name_(name), length_(length), offset_(static_cast<long long>(first - 1) * length)
+    {
+        fd_ = OpenRegularFile(HostPath(name), O_WRONLY);
+        if (fd_ < 0) RaiseWithDetail(Err::OE, 0, name + " cannot be opened", loc);
+    }
+    ~Appender()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    template <class Rec>
+    void Put(const Rec& r, Loc loc)
+    {
+        buf_ += schema::WithValues(
+            r, [&](std::span<const In> v) { return EncodeRecord(schema::TypeOf<Rec>(), v, length_, loc); });
+        if (buf_.size() >= kBlock) Flush(loc);
+    }
+    void PutText(const std::string& text, Loc loc)
+    {
+        buf_ += EncodeRecord("s", {text}, length_, loc);
+        if (buf_.size() >= kBlock) Flush(loc);
+    }
+    void Flush(Loc loc)
+    {
+        if (buf_.empty()) return;
+        const bool ok = FaultedWrite([&] {
+            for (std::size_t done = 0; done < buf_.size();) {
+                const ssize_t n = ::pwrite(fd_, buf_.data() + done, buf_.size() - done,
+                                           static_cast<off_t>(offset_ + static_cast<long long>(done)));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                done += static_cast<std::size_t>(n);
+            }
+            return true;
+        });
+        if (!ok) RaiseWithDetail(Err::DW, 0, name_ + " could not be written", loc);
+        offset_ += static_cast<long long>(buf_.size());
+        buf_.clear();
+    }
+    void Close(Loc loc)
+    {
+        Flush(loc);
+        if (::close(fd_) != 0) {
+            fd_ = -1;
+            RaiseWithDetail(Err::DW, 0, name_ + " could not be written", loc);
+        }
+        fd_ = -1;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::string name_;
+    int length_;
+    long long offset_;
+    int fd_ = -1;
+    std::string buf_;
 };
 
 // A ":RETRVS" record: the code, description and fee of a list record.
@@ -133,7 +202,6 @@ struct Retiring {
     std::string entry;                 // the ":RETPMAS" string, the link still to set
     CleanLine line;
     std::vector<pt::LedgerItem> items;
-    std::vector<std::int64_t> values;  // each item's value (payments negative)
     std::optional<DeletedLedger> printed;
     long long bytes = kRetiredMasterLength;
 };
@@ -306,7 +374,7 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
             return out;
         }
         const pt::PatientRecord& p = slot.record;
-        const pt::ChainWalk walk = pt::WalkChain(src.files(), h, p, r, loc);
+        pt::ChainWalk walk = pt::WalkChain(src.files(), h, p, r, loc);
         if (walk.damaged())
             RaiseWithDetail(Err::DC, 0,
                             "the ledger of patient " + std::to_string(pt::PatientOfRecord(r)) + " is damaged: " +
@@ -318,34 +386,35 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
         out.line.balance = balance;
         out.entry = Padded(p.name, 20) + Padded(p.address, 25) + Padded(cities.Of(p.zip, loc), 26) +
                     Padded(p.doctor, 2);
+        // Only a zero balance can be deleted: its items are dated against
+        // the limit until one is within it.
+        const bool candidate = deletion != kNoDeletion && balance == 0;
         bool recent = false;  // an item within the deletion limit
         std::string newest;   // the newest consolidated item's aging date
         for (const pt::LedgerItem& item : walk.items) {
-            const ShownItem shown = MakeShownItem(src, item.data, loc);
             const std::string& date = ItemDate(item.data);
-            out.values.push_back(shown.value);
             out.bytes += ItemBytes(item.file);
-            if (deletion != kNoDeletion && deletion > 0 && !OlderThan(date, a.cleaningDate, deletion)) recent = true;
+            if (candidate && deletion > 0 && !recent && !OlderThan(date, a.cleaningDate, deletion)) recent = true;
             if (consolidation > 0 && OlderThan(date, a.cleaningDate, consolidation)) {
-                out.line.consolidated += shown.value;
+                out.line.consolidated += MakeShownItem(src, item.data, loc).value;
                 const std::string aging = AgingDate(date);
                 if (newest.empty() || DateKey(aging, a.cleaningDate) > DateKey(newest, a.cleaningDate))
                     newest = aging;
             }
         }
         if (!newest.empty()) out.line.date = newest;
-        out.items = walk.items;
-        if (deletion != kNoDeletion && balance == 0 && !recent) {
+        if (candidate && !recent) {
             out.line.remove = 1;
             DeletedLedger d;
             d.record = r;
             d.name = p.name;
-            for (std::size_t i = 0; i < walk.items.size(); ++i) {
-                const ShownItem shown = MakeShownItem(src, walk.items[i].data, loc);
+            for (const pt::LedgerItem& item : walk.items) {
+                const ShownItem shown = MakeShownItem(src, item.data, loc);
                 d.lines.push_back({ReorderDate(shown.date.substr(0, 6)), shown.description, shown.units, shown.value});
             }
             out.printed = std::move(d);
         }
+        out.items = std::move(walk.items);
         return out;
     };
 
@@ -358,14 +427,23 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
         }
         if (hooks.initialising) hooks.initialising(disk);
         const long first = rec;
-        NewFile master(RetiredFile(kRetiredMaster, disk, a.hardDisk), kRetiredMasterLength, loc);
+        const std::string masterName = RetiredFile(kRetiredMaster, disk, a.hardDisk);
         RetiredHeader header{a.cleaningDate, disk, h.diskNo, first, first - 1};
-        schema::WriteSchema(master.no(), 1, header, loc);
-        NewFile charges(RetiredFile(pt::kTransrec, disk, a.hardDisk), pt::kTransrecLength, loc);
-        NewFile items(RetiredFile(pt::kTransrc2, disk, a.hardDisk), pt::kTransrc2Length, loc);
-        NewFile payments(RetiredFile(pt::kPayments, disk, a.hardDisk), pt::kPaymentsLength, loc);
+        {
+            NewFile master(masterName, kRetiredMasterLength, loc);
+            schema::WriteSchema(master.no(), 1, header, loc);
+            master.Close(loc);
+        }
+        for (const auto& [file, length] : {std::pair{pt::kTransrec, pt::kTransrecLength},
+                                           std::pair{pt::kTransrc2, pt::kTransrc2Length},
+                                           std::pair{pt::kPayments, pt::kPaymentsLength}}) {
+            NewFile made(RetiredFile(file, disk, a.hardDisk), length, loc);
+            made.Close(loc);
+        }
         {
             NewFile codes(RetiredFile(kRetiredCodes, disk, a.hardDisk), kRetiredCodesLength, loc);
+            codes.Close(loc);
+            Appender out(RetiredFile(kRetiredCodes, disk, a.hardDisk), kRetiredCodesLength, 1, loc);
             const std::string list = proccodes::FeeListFile(proccodes::kFeeLists[0]);
             if (FileExists(list)) {
                 ScopedRecordFile rvs(list, proccodes::kRecordLength, loc);
@@ -373,15 +451,18 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
                 for (long k = 1; k <= n; ++k) {
                     proccodes::ProcedureCode c;
                     proccodes::ReadCode(rvs.no(), k, c, loc);
-                    schema::WriteSchema(codes.no(), k, RetiredCode{c.Code, c.Description, c.Charge}, loc);
+                    out.Put(RetiredCode{c.Code, c.Description, c.Charge}, loc);
                 }
             }
-            codes.Close(loc);
+            out.Close(loc);
         }
+        Appender master(masterName, kRetiredMasterLength, 2, loc);
+        Appender charges(RetiredFile(pt::kTransrec, disk, a.hardDisk), pt::kTransrecLength, 1, loc);
+        Appender items(RetiredFile(pt::kTransrc2, disk, a.hardDisk), pt::kTransrc2Length, 1, loc);
+        Appender payments(RetiredFile(pt::kPayments, disk, a.hardDisk), pt::kPaymentsLength, 1, loc);
         std::array<long, 3> next{1, 1, 1};  // next free record of the three files
-        const auto fileNo = [&](pt::LedgerFile f) {
-            return f == pt::LedgerFile::kCharges ? charges.no() : f == pt::LedgerFile::kAccountItems ? items.no()
-                                                                                                      : payments.no();
+        const auto fileOf = [&](pt::LedgerFile f) -> Appender& {
+            return f == pt::LedgerFile::kCharges ? charges : f == pt::LedgerFile::kAccountItems ? items : payments;
         };
         long long used = 0;
         for (; rec <= end; ++rec) {
@@ -389,30 +470,34 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
             Retiring r = prepare(rec);
             if (!a.hardDisk && used > 0 && used + r.bytes > a.roomBytes) break;  // the next disk
             used += r.bytes;
-            // The items at their places on this disk, linked in order.
+            // The items at their places on this disk, linked in order; each
+            // file's records are written in the order of their numbers.
             std::vector<std::string> links;
             for (const pt::LedgerItem& item : r.items) {
                 long& n = next[static_cast<std::size_t>(item.file)];
                 links.push_back(pt::MakeLink(item.file, n++, loc));
             }
             for (std::size_t i = 0; i < r.items.size(); ++i) {
-                pt::ItemData d = r.items[i].data;
+                pt::ItemData& d = r.items[i].data;
                 pt::SetNext(d, i + 1 < links.size() ? std::string_view(links[i + 1]) : pt::kEndOfChain);
-                const auto target = pt::ParseLink(links[i]);
-                std::visit([&](const auto& v) { schema::WriteSchema(fileNo(target->file), target->record, v, loc); },
-                           d);
+                Appender& out = fileOf(r.items[i].file);
+                std::visit([&](const auto& v) { out.Put(v, loc); }, d);
             }
             r.entry += links.empty() ? std::string(pt::kEmptyChain) : links.front();
-            WriteRecord(master.no(), rec - first + 2, "s", {r.entry}, loc);
+            master.PutText(r.entry, loc);
             clean += schema::EncodeSchema(r.line, loc) + "\r\n";
             if (r.printed && hooks.deleted) hooks.deleted(*r.printed);
         }
-        header.last = rec - 1;
-        schema::WriteSchema(master.no(), 1, header, loc);
         charges.Close(loc);
         items.Close(loc);
         payments.Close(loc);
         master.Close(loc);
+        header.last = rec - 1;
+        {
+            ScopedRecordFile m(masterName, kRetiredMasterLength, loc);
+            schema::WriteSchema(m.no(), 1, header, loc);
+            m.Close(loc);
+        }
         const std::string cleanName = OnDrive(Drive::SystemFiles, kCleanFile);
         RemoveStaleReplacements(HostPath(cleanName));
         if (!ReplaceFile(HostPath(cleanName), clean))
