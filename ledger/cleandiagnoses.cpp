@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/recfile.h"
 #include "ledger/cleanpasses.h"
+#include "ledger/cleanstream.h"
 #include "patients/files.h"
 #include "patients/master.h"
 
@@ -49,9 +50,8 @@ void CompactDiagnoses(const Progress& progress, Loc loc)
         oto.emplace(otoName, kOtoDxLength, loc);
         otoCount = RecordCount(oto->no(), loc);
     }
-    CreatedRecordFile newDx(pt::TransactionFile(kNewDxList), kDxListLength, loc);
-    CreatedRecordFile newOto(pt::TransactionFile(kNewOtoDx), kOtoDxLength, loc);
-    long nextDx = 1, nextOto = 1;
+    RecordStream newDx(pt::TransactionFile(kNewDxList), kDxListLength, loc);
+    RecordStream newOto(pt::TransactionFile(kNewOtoDx), kOtoDxLength, loc);
     std::string pointers;
     for (long rec = 2; rec < h.pmas; ++rec) {
         if (progress) progress(pt::PatientOfRecord(rec));
@@ -71,23 +71,25 @@ void CompactDiagnoses(const Progress& progress, Loc loc)
             pointers += EncodeFields("s", {std::string(kNoList)}, loc) + "\r\n";
             continue;
         }
-        const long first = nextDx;
+        const long first = newDx.next();
         for (std::size_t i = 0; i < list.size(); ++i) {
             DxEntry e = list[i];
             if (e.reference >= kOneTimeBase) {
                 const long old = e.reference - kOneTimeBase;
                 if (old >= 1 && old <= otoCount) {
                     auto d = schema::ReadSchema<OneTimeDiagnosis>(oto->no(), old, loc);
-                    schema::WriteSchema(newOto.no(), nextOto, d, loc);
-                    e.reference = kOneTimeBase + nextOto++;
+                    e.reference = kOneTimeBase + newOto.next();
+                    newOto.Put(d);
                 }
             }
             e.owner = rec;
-            e.next = i + 1 < list.size() ? nextDx + 1 : 0;
-            schema::WriteSchema(newDx.no(), nextDx++, e, loc);
+            e.next = i + 1 < list.size() ? newDx.next() + 1 : 0;
+            newDx.Put(e);
         }
         pointers += EncodeFields("s", {pt::Digits(first, 6, loc)}, loc) + "\r\n";
     }
+    newDx.Commit();
+    newOto.Commit();
     const std::string path = HostPath(pt::TransactionFile(kListPointers));
     if (path.empty() || !ReplaceFile(path, pointers)) RaiseWithDetail(Err::DW, 0, "the list pointers", loc);
 }
@@ -103,11 +105,14 @@ void RewriteDiagnosisLinks(const Progress& progress, Loc loc)
             std::string first;
             if (!TrapFile(pointers.no(), [&] { ReadFields(pointers.no(), "s", {first}, loc); }))
                 RaiseWithDetail(Err::DC, 0, "the list pointers end before patient " + std::to_string(rec - 1), loc);
-            const pt::PatientSlot slot = master.Read(rec, loc);
-            if (slot.deleted || slot.record.dxList == first) continue;
-            pt::PatientRecord p = slot.record;
-            p.dxList = first;
-            master.Write(rec, p, loc);
+            std::string text = master.ReadText(rec, loc);
+            if (text == pt::kDeletedText) continue;
+            text.resize(pt::PatientRecord::kLength, ' ');
+            if (first.size() != 6)
+                RaiseWithDetail(Err::DC, 0, "the list pointer of patient " + std::to_string(rec - 1), loc);
+            if (text.compare(155, 6, first) == 0) continue;
+            text.replace(155, 6, first);  // positions 156-161
+            WriteRecord(master.no(), rec, "s", {text}, loc);
         }
     }
     h = master.ReadHeader(loc);

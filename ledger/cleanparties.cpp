@@ -17,6 +17,7 @@
 #include "common/files.h"
 #include "common/recfile.h"
 #include "ledger/cleanpasses.h"
+#include "ledger/cleanstream.h"
 #include "patients/files.h"
 #include "patients/insured.h"
 #include "patients/ledger.h"
@@ -120,7 +121,11 @@ public:
         return kind1 + ref1 + kind2 + count + policy;
     }
 
-    long nextRes = 1, nextRes2 = 1;
+    void Commit()
+    {
+        newRes_.Commit();
+        newRes2_.Commit();
+    }
 
 private:
     bool InRes(long r) const { return r >= 1 && r <= resCount_; }
@@ -130,8 +135,8 @@ private:
     {
         if (auto it = res_.find(old); it != res_.end()) return it->second;
         const auto line = schema::ReadSchema<TextAndNumber>(oldRes_.no(), old, loc_);
-        const long n = nextRes++;
-        schema::WriteSchema(newRes_.no(), n, line, loc_);
+        const long n = newRes_.next();
+        newRes_.Put(line);
         res_.emplace(old, n);
         return n;
     }
@@ -158,11 +163,11 @@ private:
         if (insured2 > 0) person->link = pt::Digits(insured2, 6, loc_);
         long n = 0;
         if (own) {
-            n = nextRes2++;
-            schema::WriteSchema(newRes2_.no(), n, PlainText{person->Text()}, loc_);
+            n = newRes2_.next();
+            newRes2_.Put(PlainText{person->Text()});
         } else {
-            n = nextRes++;
-            schema::WriteSchema(newRes_.no(), n, TextAndNumber{person->Text(), 0}, loc_);
+            n = newRes_.next();
+            newRes_.Put(TextAndNumber{person->Text(), 0});
         }
         map.emplace(old, n);
         return n;
@@ -174,8 +179,8 @@ private:
         if (!InRes2(old)) return 0;
         pt::GroupEmployer g = pt::GroupEmployer::FromText(schema::ReadSchema<PlainText>(oldRes2_.no(), old, loc_).text);
         g.zip = Zip(g.zip);
-        const long n = nextRes2++;
-        schema::WriteSchema(newRes2_.no(), n, PlainText{g.Text()}, loc_);
+        const long n = newRes2_.next();
+        newRes2_.Put(PlainText{g.Text()});
         res2_.emplace(old, n);
         return n;
     }
@@ -197,17 +202,17 @@ private:
             }
             policies.push_back(std::move(t));
         }
-        const long n = nextRes;
+        const long n = newRes_.next();
         for (long k = 0; k < count; ++k) {
-            schema::WriteSchema(newRes_.no(), nextRes, policies[static_cast<std::size_t>(k)], loc_);
-            res_.emplace(old + k, nextRes++);
+            res_.emplace(old + k, newRes_.next());
+            newRes_.Put(policies[static_cast<std::size_t>(k)]);
         }
         return n;
     }
 
     Loc loc_;
     ScopedRecordFile oldRes_, oldRes2_;
-    CreatedRecordFile newRes_, newRes2_;
+    RecordStream newRes_, newRes2_;
     long resCount_, res2Count_;
     std::unordered_map<long, long> res_, res2_;
 };
@@ -219,8 +224,8 @@ void CopyResponsibleParties(const Progress& progress, Loc loc)
     pt::PatientMaster master(loc);
     const pt::PmasHeader h = master.ReadHeader(loc);
     PartyCopy copy(loc);
-    CreatedRecordFile refs(ReferenceFile(), kReferenceLength, loc);
-    schema::WriteSchema(refs.no(), 1, NewReferences{}, loc);
+    RecordStream refs(ReferenceFile(), kReferenceLength, loc);
+    refs.Put(NewReferences{});
     std::string deleted;
     for (long rec = 2; rec < h.pmas; ++rec) {
         if (progress) progress(pt::PatientOfRecord(rec));
@@ -232,8 +237,10 @@ void CopyResponsibleParties(const Progress& progress, Loc loc)
             r.zip = copy.Zip(slot.record.zip);
             r.insurance = copy.Insurance(slot.record);
         }
-        schema::WriteSchema(refs.no(), rec, r, loc);
+        refs.Put(r);
     }
+    copy.Commit();
+    refs.Commit();
     const std::string del = HostPath(pt::PatientFile(kNewDeletedList));
     if (del.empty() || !ReplaceFile(del, deleted)) RaiseWithDetail(Err::DW, 0, "the new deleted list", loc);
     const std::string clean = HostPath(OnDrive(Drive::SystemFiles, kCleanFile));
@@ -261,19 +268,16 @@ void RewriteReferences(const Progress& progress, Loc loc)
     ScopedRecordFile refs(ReferenceFile(), kReferenceLength, loc);
     for (long rec = 2; rec < h.pmas; ++rec) {
         if (progress) progress(pt::PatientOfRecord(rec));
-        const pt::PatientSlot slot = master.Read(rec, loc);
-        if (slot.deleted) continue;
+        std::string text = master.ReadText(rec, loc);
+        if (text == pt::kDeletedText) continue;
         const auto r = schema::ReadSchema<NewReferences>(refs.no(), rec, loc);
         if (r.insurance.size() != 15 || r.zip.size() != 7)
             RaiseWithDetail(Err::DC, 0, "the new references of patient " + std::to_string(rec - 1), loc);
-        pt::PatientRecord p = slot.record;
-        p.zip = r.zip;
-        p.insured1Kind = r.insurance.substr(0, 1);
-        p.insured1Ref = r.insurance.substr(1, 6);
-        p.insured2Kind = r.insurance.substr(7, 1);
-        p.policyCount = r.insurance.substr(8, 1);
-        p.policy1 = r.insurance.substr(9, 6);
-        if (!(p == slot.record)) master.Write(rec, p, loc);
+        text.resize(pt::PatientRecord::kLength, ' ');
+        if (text.compare(45, 7, r.zip) == 0 && text.compare(107, 15, r.insurance) == 0) continue;
+        text.replace(45, 7, r.zip);        // positions 46-52
+        text.replace(107, 15, r.insurance);  // positions 108-122
+        WriteRecord(master.no(), rec, "s", {text}, loc);
     }
 }
 

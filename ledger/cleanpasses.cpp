@@ -13,6 +13,7 @@
 #include "common/locks.h"
 #include "common/recfile.h"
 #include "ledger/aging.h"
+#include "ledger/cleanstream.h"
 #include "ledger/patientledger.h"
 #include "patients/files.h"
 #include "patients/ledger.h"
@@ -73,7 +74,8 @@ public:
         : charges_(RetiredFile(pt::kTransrec, disk, hardDisk), pt::kTransrecLength, loc),
           items_(RetiredFile(pt::kTransrc2, disk, hardDisk), pt::kTransrc2Length, loc),
           payments_(RetiredFile(pt::kPayments, disk, hardDisk), pt::kPaymentsLength, loc),
-          bound_(RecordCount(charges_.no(), loc) + RecordCount(items_.no(), loc) + RecordCount(payments_.no(), loc))
+          counts_{RecordCount(charges_.no(), loc), RecordCount(items_.no(), loc), RecordCount(payments_.no(), loc)},
+          bound_(counts_[0] + counts_[1] + counts_[2])
     {
     }
 
@@ -89,7 +91,7 @@ public:
             const int f = t->file == pt::LedgerFile::kCharges   ? charges_.no()
                           : t->file == pt::LedgerFile::kPayments ? payments_.no()
                                                                   : items_.no();
-            if (t->record > RecordCount(f, loc)) break;
+            if (t->record > counts_[static_cast<int>(t->file)]) break;
             switch (t->file) {
             case pt::LedgerFile::kCharges: d = schema::ReadSchema<pt::ChargeItem>(f, t->record, loc); break;
             case pt::LedgerFile::kAccountItems: d = schema::ReadSchema<pt::AccountItem>(f, t->record, loc); break;
@@ -103,6 +105,7 @@ public:
 
 private:
     ScopedRecordFile charges_, items_, payments_;
+    long counts_[3];
     long bound_;
 };
 
@@ -111,7 +114,14 @@ std::string ItemDate(const pt::ItemData& d)
     return std::visit([](const auto& i) { return i.date; }, d);
 }
 
-// The live transaction files, made empty, with their next-free numbers.
+struct EmptyText {
+    std::string text{};
+    template <class Self>
+    static auto Fields(Self& r) { return std::tuple{schema::S(r.text)}; }
+};
+
+// The live transaction files made anew, with their next-free numbers; in
+// place at Commit.
 class NewTransactionFiles {
 public:
     explicit NewTransactionFiles(Loc loc)
@@ -121,7 +131,7 @@ public:
     {
         // Items start at record 2; record 1 holds an empty text rather than
         // a gap of the file system's zero bytes.
-        for (int f : {charges_.no(), items_.no(), payments_.no()}) WriteRecord(f, 1, "s", {std::string()}, loc);
+        for (RecordStream* f : {&charges_, &items_, &payments_}) f->Put(EmptyText{});
     }
 
     // Places `items` (in order) at the next free records, links them, the
@@ -129,31 +139,35 @@ public:
     // none).
     std::pair<std::string, std::string> Write(std::vector<pt::ItemData>& items, Loc loc)
     {
-        std::vector<std::pair<int, long>> places;
         std::vector<std::string> links;
+        long next[3] = {charges_.next(), items_.next(), payments_.next()};
         for (const auto& d : items) {
             const pt::LedgerFile file = pt::FileOf(d);
-            long& next = file == pt::LedgerFile::kCharges ? trans : file == pt::LedgerFile::kPayments ? pay : trans2;
-            const int no = file == pt::LedgerFile::kCharges   ? charges_.no()
-                           : file == pt::LedgerFile::kPayments ? payments_.no()
-                                                                : items_.no();
-            places.emplace_back(no, next);
-            links.push_back(pt::MakeLink(file, next, loc));
-            ++next;
+            links.push_back(pt::MakeLink(file, next[static_cast<int>(file)]++, loc));
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             pt::SetNext(items[i], i + 1 < items.size() ? links[i + 1] : std::string(pt::kEndOfChain));
-            std::visit([&](const auto& item) { schema::WriteSchema(places[i].first, places[i].second, item, loc); },
-                       items[i]);
+            RecordStream& f = Stream(pt::FileOf(items[i]));
+            std::visit([&](const auto& item) { f.Put(item); }, items[i]);
         }
         if (items.empty()) return {std::string(pt::kEmptyChain), std::string(pt::kEmptyChain)};
         return {links.front(), links.back()};
     }
 
-    long trans = 2, trans2 = 2, pay = 2;
+    void Commit()
+    {
+        for (RecordStream* f : {&charges_, &items_, &payments_}) f->Commit();
+    }
+    long trans() const { return charges_.next(); }
+    long trans2() const { return items_.next(); }
+    long pay() const { return payments_.next(); }
 
 private:
-    CreatedRecordFile charges_, items_, payments_;
+    RecordStream& Stream(pt::LedgerFile f)
+    {
+        return f == pt::LedgerFile::kCharges ? charges_ : f == pt::LedgerFile::kPayments ? payments_ : items_;
+    }
+    RecordStream charges_, items_, payments_;
 };
 
 // The kept chain of one patient: a balance forward for what is
@@ -271,10 +285,11 @@ void RebuildTransactions(const RebuildPlan& plan, const std::function<void(const
             }
         }
     }
+    live.Commit();
     h = master.ReadHeader(loc);
-    h.trans = live.trans;
-    h.trans2 = live.trans2;
-    h.pay = live.pay;
+    h.trans = live.trans();
+    h.trans2 = live.trans2();
+    h.pay = live.pay();
     master.WriteHeader(h, loc);
 }
 

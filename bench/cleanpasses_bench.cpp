@@ -1,0 +1,270 @@
+// The later passes of house cleaning at practice size: 2,000 and 20,000
+// patients of 10 ledger items each (families of ten, a one-time city line
+// and a policy, two diagnoses each), every pass beside one sequential read
+// of the files it reads. Time per record (an item in pass 2, a patient in
+// the others); the reporter prints each pass's ratio to the read (goal: at
+// most 3) and the growth of its time per record from 2,000 to 20,000
+// patients (goal: at most 1.5).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchutil.h"
+#include "common/chain.h"
+#include "common/drives.h"
+#include "common/recfile.h"
+#include "common/schema.h"
+#include "ledger/cleanpasses.h"
+#include "patients/files.h"
+#include "patients/insured.h"
+#include "patients/ledger.h"
+#include "patients/master.h"
+#include "patients/newdisk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = qx::patients;
+namespace cl = qx::ledger::clean;
+
+constexpr long kItems = 10;
+constexpr const char* kDate = "123126";
+
+void SetBlock()
+{
+    qx::ChainCommon& b = qx::Block();
+    b.WorkDate = kDate;
+    b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive = b.AlphaFileDrive = "A";
+    b.FloppyDrive = "B";
+    b.TerminalNumber = "1";
+}
+
+// The files a pass changes, kept aside so that every iteration starts
+// from the same files.
+const char* const kSaved[] = {"A/PMAS", "A/RESPARTY", "A/RESPART2", "A/DXLIST", "A/OTODX", "A/CLEAN"};
+
+struct Practice {
+    std::unique_ptr<qxbench::ScratchDir> dir;
+    long patients;
+
+    explicit Practice(long n) : patients(n)
+    {
+        dir = std::make_unique<qxbench::ScratchDir>("qxcleanbench", std::initializer_list<const char*>{"A", "B"});
+        SetBlock();
+        pt::MakePatientDataDisk(1, true);
+        pt::PatientMaster m;
+        pt::PmasHeader h = m.ReadHeader();
+        qx::CreatedRecordFile ret(cl::RetiredFile(":RETPMAS", 1, true), 87);
+        qx::CreatedRecordFile charges(cl::RetiredFile(":TRANSREC", 1, true), 65);
+        qx::CreatedRecordFile items(cl::RetiredFile(":TRANSRC2", 1, true), 112);
+        qx::CreatedRecordFile payments(cl::RetiredFile(":PAYMENTS", 1, true), 50);
+        qx::CreatedRecordFile dx(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
+        qx::CreatedRecordFile oto(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
+        qx::CreatedRecordFile clean(qx::OnDrive(qx::Drive::SystemFiles, cl::kCleanFile), 0);
+        qx::CreatedRecordFile dates(pt::PatientFile(pt::kDates), pt::kDatesLength);
+        const long last = pt::RecordOfPatient(n);
+        qx::schema::WriteSchema(ret.no(), 1, cl::RetiredHeader{kDate, 1, 1, 2, last});
+        long charge = 1, pay = 1, dxNext = 1, otoNext = 1;
+        for (long p = 1; p <= n; ++p) {
+            const long rec = pt::RecordOfPatient(p);
+            // The ledger on the retired disk: charges and payments in turn,
+            // the older half past the consolidation limit.
+            std::string first;
+            for (long k = 0; k < kItems; ++k) {
+                const std::string date = k < kItems / 2 ? "0" + std::to_string(1 + k) + "1526" : "12" + std::to_string(10 + k) + "26";
+                const bool last = k + 1 == kItems;
+                if (k % 2 == 0) {
+                    const std::string next = last ? "END" : pt::MakeLink(pt::LedgerFile::kPayments, pay);
+                    if (k == 0) first = pt::MakeLink(pt::LedgerFile::kCharges, charge);
+                    qx::schema::WriteSchema(charges.no(), charge++,
+                                            pt::ChargeItem{.date = date, .procedure = 1, .code = "01", .owner = rec, .next = next});
+                } else {
+                    const std::string next = last ? "END" : pt::MakeLink(pt::LedgerFile::kCharges, charge);
+                    qx::schema::WriteSchema(payments.no(), pay++,
+                                            pt::PaymentItem{.date = date, .amount = 2000, .kind = 7, .owner = rec, .next = next});
+                }
+            }
+            pt::PatientRecord r;
+            r.name = "NAME" + std::to_string(p) + ", X";
+            r.doctor = "01";
+            r.zip = pt::CityLinePointer(pt::WriteCityLine(h, "TOWN " + std::to_string(p) + ", CA 90210"));
+            pt::Policy policy{"BC", "P" + std::to_string(p), "G1", "Y"};
+            r.policyCount = "1";
+            r.policy1 = pt::Digits(pt::WritePolicy(h, policy, rec), 6);
+            const long head = rec - (p - 1) % 10;
+            if (head != rec) r.familyHead = pt::Digits(head, 6);
+            qx::schema::WriteSchema(dx.no(), dxNext, cl::DxEntry{10, rec, dxNext + 1});
+            qx::schema::WriteSchema(oto.no(), otoNext, cl::OneTimeDiagnosis{"V70.0", "ROUTINE EXAM", rec});
+            qx::schema::WriteSchema(dx.no(), dxNext + 1, cl::DxEntry{1000000 + otoNext++, rec, 0});
+            r.dxList = pt::Digits(dxNext, 6);
+            dxNext += 2;
+            m.Write(rec, r);
+            qx::schema::WriteSchema(dates.no(), p, pt::DatesRecord{pt::InitialClaimString()});
+            qx::WriteRecord(ret.no(), rec, "s", {std::string(71, ' ') + "01" + first});
+            qx::schema::WriteSchemaLine(clean.no(), cl::CleanLine{1500, 2000, "051526", 0});
+        }
+        h.pmas = last + 1;
+        h.dxlist = dxNext;
+        h.otodx = otoNext;
+        m.WriteHeader(h);
+        qx::CloseAllFiles();
+        for (const char* f : kSaved) fs::copy_file(f, std::string(f) + ".SAVED", fs::copy_options::overwrite_existing);
+    }
+
+    void Restore() const
+    {
+        for (const char* f : kSaved) fs::copy_file(std::string(f) + ".SAVED", f, fs::copy_options::overwrite_existing);
+    }
+};
+
+std::unique_ptr<Practice> g_practice;
+Practice& PracticeOf(long n)
+{
+    if (!g_practice || g_practice->patients != n) {
+        g_practice.reset();
+        g_practice = std::make_unique<Practice>(n);
+    }
+    fs::current_path(g_practice->dir->path);
+    SetBlock();
+    return *g_practice;
+}
+
+void ReadEvery(const std::string& name, int length)
+{
+    qx::ScopedRecordFile f(name, length);
+    const long n = qx::RecordCount(f.no());
+    std::string s;
+    for (long k = 1; k <= n; ++k) qx::ReadRawRecord(f.no(), k, s);
+    benchmark::DoNotOptimize(s);
+}
+
+// One sequential read of what each pass reads.
+void ReadPass2Sources(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) {
+        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        ReadEvery(cl::RetiredFile(":RETPMAS", 1, true), 87);
+        ReadEvery(cl::RetiredFile(":TRANSREC", 1, true), 65);
+        ReadEvery(cl::RetiredFile(":PAYMENTS", 1, true), 50);
+    }
+    qxbench::PerItem(st, "per item", static_cast<double>(p.patients * kItems));
+}
+void ReadPass3Sources(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) {
+        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        ReadEvery(pt::PatientFile(pt::kResparty), pt::kRespartyLength);
+    }
+    qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
+}
+void ReadPass4Sources(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+    qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
+}
+void ReadPass5Sources(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) {
+        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        ReadEvery(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
+        ReadEvery(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
+    }
+    qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
+}
+
+void Pass2(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    cl::RebuildPlan plan;
+    plan.date = kDate;
+    plan.first = 2;
+    plan.last = pt::RecordOfPatient(p.patients);
+    plan.consolidationDays = 90;
+    plan.disks = {{1, 2, plan.last}};
+    for (auto _ : st) {
+        st.PauseTiming();
+        p.Restore();
+        st.ResumeTiming();
+        cl::RebuildTransactions(plan, {}, {});
+    }
+    qxbench::PerItem(st, "per item", static_cast<double>(p.patients * kItems));
+}
+void Pass3(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        p.Restore();
+        st.ResumeTiming();
+        cl::CopyResponsibleParties({});
+        cl::RewriteReferences({});
+        cl::SwapResponsibleParties();
+    }
+    qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
+}
+void Pass4(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        p.Restore();
+        st.ResumeTiming();
+        cl::MendFamilies({});
+    }
+    qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
+}
+void Pass5(benchmark::State& st)
+{
+    Practice& p = PracticeOf(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        p.Restore();
+        st.ResumeTiming();
+        cl::CompactDiagnoses({});
+        cl::RewriteDiagnosisLinks({});
+        cl::SwapDiagnoses();
+    }
+    qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
+}
+
+#define SIZES ->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
+BENCHMARK(ReadPass2Sources) SIZES;
+BENCHMARK(Pass2) SIZES;
+BENCHMARK(ReadPass3Sources) SIZES;
+BENCHMARK(Pass3) SIZES;
+BENCHMARK(ReadPass4Sources) SIZES;
+BENCHMARK(Pass4) SIZES;
+BENCHMARK(ReadPass5Sources) SIZES;
+BENCHMARK(Pass5) SIZES;
+
+class Ratios : public qxbench::TimesReporter {
+public:
+    void Finalize() override
+    {
+        TimesReporter::Finalize();
+        std::printf("\n%-8s %16s %16s %22s\n", "pass", "to read (2000)", "to read (20000)", "per record 20000/2000");
+        for (int pass = 2; pass <= 5; ++pass) {
+            const std::string name = "Pass" + std::to_string(pass);
+            const std::string read = "ReadPass" + std::to_string(pass) + "Sources";
+            std::printf("%-8s %16.2f %16.2f %22.2f\n", name.c_str(), Ratio(name + "/2000", read + "/2000"),
+                        Ratio(name + "/20000", read + "/20000"),
+                        Quotient(Per(name + "/20000", 20000), Per(name + "/2000", 2000)));
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Ratios reporter;
+    qxbench::RunWith(argc, argv, reporter);
+}
