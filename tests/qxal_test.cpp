@@ -133,15 +133,11 @@ TEST(AlphabetisedList, AlListsEveryPatientInItsGroupOnceWhateverTheCapacity)
               "3\r\n3\r\n3\r\n3\r\n5\r\n2\r\n3\r\n3\r\n1\r\n2\r\n3\r\n3\r\n2\r\n8\r\n2\r\n3\r\n4\r\n4\r\n"
               "\"NEW\",\"\"\r\n\"123126\"\r\n");
     // ":ALPHA": the record numbers in group order (patient + 1).
-    ASSERT_TRUE(files.count("F/ALPHA"));
-    std::vector<long> order;
-    const std::string& a = files.at("F/ALPHA");
-    ASSERT_EQ(a.size() % 10, 0u);
-    for (std::size_t at = 0; at < a.size(); at += 10) order.push_back(std::stol(a.substr(at, 8)));
-    ASSERT_EQ(order.size(), 36u);
-    EXPECT_EQ(std::vector<long>(order.begin(), order.begin() + 3), (std::vector<long>{7, 36, 37}));  // ADAMS, ALLEN, BAKER
-    EXPECT_EQ(std::vector<long>(order.end() - 3, order.end()), (std::vector<long>{29, 10, 11}));      // WEST, XU, ZED
-    EXPECT_EQ(a.substr(0, 10), Rec("7", 10));
+    std::string alpha;
+    for (int rec : {7,  36, 37, 8,  34, 38, 35, 39, 40, 12, 13, 41, 14, 15, 16, 17, 18, 20,
+                    21, 22, 23, 24, 25, 31, 32, 33, 6,  3,  4,  2,  26, 27, 28, 29, 10, 11})
+        alpha += Rec(std::to_string(rec), 10);
+    EXPECT_EQ(files.at("F/ALPHA"), alpha);
 
     // The same bytes when three lines fit in memory (runs and a merge).
     p.inst.WriteFile("F:CONTROL", "");
