@@ -34,10 +34,11 @@ void Aging::AddOpen(std::int64_t cents, std::string_view agingDate, std::string_
     open += cents;
 }
 
-void Aging::ApplyCredit(std::int64_t patientBalance)
+void Aging::ApplyCredit(std::int64_t patientBalance, bool creditOnly)
 {
     balance = patientBalance;
     unapplied = open - patientBalance;
+    if (creditOnly && unapplied < 0) return;
     buckets[kOver120] -= unapplied;
     for (int b = kOver120; b > kCurrent; --b) {
         if (buckets[b] < 0) {

@@ -40,7 +40,9 @@ struct Aging {
     // Adds an open amount dated `agingDate` (mmddyy) at `workDate`.
     void AddOpen(std::int64_t cents, std::string_view agingDate, std::string_view workDate);
     // Applies the credit of a patient whose items add up to `balance`.
-    void ApplyCredit(std::int64_t patientBalance);
+    // `creditOnly` (an insurer's slow-pay follow-up): a shortfall is owed by
+    // no insurer, so only a credit above 0 comes off.
+    void ApplyCredit(std::int64_t patientBalance, bool creditOnly = false);
     // Adds another patient's applied figures (family and doctor totals).
     void Add(const Aging& other);
     // The sum of the buckets from `from` up to OVER 120.

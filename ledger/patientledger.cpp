@@ -62,6 +62,7 @@ void SetPaymentKind(ShownItem& s, int kind, std::string_view stateAid)
     std::string name = pt::PaymentLedgerName(kind, stateAid);
     if (name.empty()) name = pt::PaymentLedgerName(1, stateAid);
     s.paymentName = name;
+    s.paymentKind = pt::PaymentLedgerName(kind, stateAid).empty() ? 1 : kind;
     s.kind = pt::IsAdjustmentKind(kind) ? "  ADJ" : "  PMT";
     s.payment = true;
 }
@@ -71,9 +72,11 @@ void SetPaymentKind(ShownItem& s, int kind, std::string_view stateAid)
 ShownItem MakeShownItem(const LedgerSources& src, const pt::ItemData& d, Loc loc)
 {
     ShownItem s;
+    s.file = pt::FileOf(d);
     if (const auto* c = std::get_if<pt::ChargeItem>(&d)) {
         const auto [fee, description] = src.Procedure(c->procedure, loc);
         s.date = c->date;
+        s.code = c->code;
         s.description = description;
         s.units = c->units;
         s.doctor = DoctorOfCode(c->code);
@@ -81,6 +84,7 @@ ShownItem MakeShownItem(const LedgerSources& src, const pt::ItemData& d, Loc loc
         s.open = OpenPart(c->open, s.value);
     } else if (const auto* a = std::get_if<pt::AccountItem>(&d)) {
         s.date = a->date;
+        s.code = a->code;
         s.description = a->description;
         s.units = a->units;
         s.doctor = DoctorOfCode(a->code);

@@ -36,6 +36,9 @@ struct ShownItem {
     std::string paymentName{};   // the payment kind's ledger name ("  Cash"), "" for no payment
     int units = 1;
     int doctor = 0;              // code characters 1-2
+    patients::LedgerFile file = patients::LedgerFile::kCharges;
+    std::string code{};          // the code string of a charge or account item
+    int paymentKind = 0;         // 1..13 for a payment (an unknown kind as 1)
     bool payment = false;
     std::int64_t value = 0;
     std::optional<std::int64_t> open{};

@@ -192,10 +192,10 @@ std::vector<ShownList> AvailableLists(Loc loc)
     return out;
 }
 
-std::vector<ShownList> ShowListMenu(Loc loc)
+std::vector<ShownList> ShowListMenu(std::string_view heading, Loc loc)
 {
     const std::vector<ShownList> lists = AvailableLists(loc);
-    PrintAt(6, 8, "LISTS AVAILABLE TO SEARCH BY:");
+    PrintAt(6, 8, heading);
     int row = 8, column = 0;
     constexpr int kColumns[] = {20, 37, 54};
     if (lists.empty()) PrintAt(row, kColumns[0], "NONE");
@@ -296,7 +296,7 @@ SaveOutcome SaveList(std::string_view name, const std::vector<long>& records, bo
     return o;
 }
 
-std::optional<ChosenList> ChooseSearchList(int firstRow, Loc loc)
+std::optional<ChosenList> ChooseSearchList(int firstRow, std::string_view heading, Loc loc)
 {
     for (;;) {
         if (firstRow > 0) {
@@ -305,7 +305,7 @@ std::optional<ChosenList> ChooseSearchList(int firstRow, Loc loc)
         } else {
             ClearScreen();
         }
-        const std::vector<ShownList> shown = ShowListMenu(loc);
+        const std::vector<ShownList> shown = ShowListMenu(heading, loc);
         PositionCursorAt(16, 8);
         const std::string typed = Trim(InputLine("Enter NAME of list file:"));
         if (typed.empty()) return std::nullopt;

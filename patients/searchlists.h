@@ -57,9 +57,12 @@ struct ShownList {
 // exists on the clinical drive. A name whose file is missing is marked free
 // in ":DBLIST".
 std::vector<ShownList> AvailableLists(Loc loc = Loc::current());
-// The list menu: "LISTS AVAILABLE TO SEARCH BY:" and the names three to a
-// row ("NONE" without any); returns what it showed.
-std::vector<ShownList> ShowListMenu(Loc loc = Loc::current());
+// The list menu: its heading ("LISTS AVAILABLE TO SEARCH BY:", a report's
+// "... TO PRINT BY:") and the names three to a row ("NONE" without any);
+// returns what it showed.
+inline constexpr std::string_view kSearchListsHeading = "LISTS AVAILABLE TO SEARCH BY:";
+inline constexpr std::string_view kPrintListsHeading = "LISTS AVAILABLE TO PRINT BY:";
+std::vector<ShownList> ShowListMenu(std::string_view heading = kSearchListsHeading, Loc loc = Loc::current());
 // The shown list of that name (typed, any case), or nothing.
 std::optional<ShownList> FindShownList(const std::vector<ShownList>& shown, std::string_view typed);
 
@@ -95,6 +98,7 @@ struct ChosenList {
     ShownList list;
     std::vector<long> records;
 };
-std::optional<ChosenList> ChooseSearchList(int firstRow = 0, Loc loc = Loc::current());
+std::optional<ChosenList> ChooseSearchList(int firstRow = 0, std::string_view heading = kSearchListsHeading,
+                                           Loc loc = Loc::current());
 
 }  // namespace qx::patients
