@@ -341,4 +341,54 @@ TEST(AgedReceivables, UnknownInsuranceAndDoctorAreAskedAgain)
     ASSERT_TRUE(p.ExitsWith(0));
 }
 
+TEST(AgedReceivables, TotalsByTreatingPhysicianSplitAPatientsItems)
+{
+    Fixture f;
+    const long p = f.data.Add({.name = "SPLIT, SID"});
+    f.data.Append(p, {Item("062026", 3000, "01"), Item("062026", 2000, "02"),
+                      pt::PaymentItem{.date = "062526", .amount = 500, .kind = 1, .doctor = 2}});
+    for (const bool treating : {false, true}) {
+        SCOPED_TRACE(treating);
+        const std::string out =
+            f.Print({{std::string(kPrompt), "16"}, {"treating physician?", treating ? "Y" : "N"}});
+        const std::string kind = treating ? "TREATING" : "PRIMARY";
+        const std::size_t one = out.find(kind + " PHYSICIAN #1");
+        const std::size_t two = out.find(kind + " PHYSICIAN #2");
+        const std::size_t grand = out.find("GRAND TOTAL");
+        ASSERT_TRUE(one < two && two < grand) << qxt::Printable(out);
+        const std::string first = out.substr(one, two - one), second = out.substr(two, grand - two);
+        EXPECT_NE(first.find(treating ? std::string("CURRENT:") + std::string(27, ' ') + "$30.00" : std::string("CURRENT:") + std::string(27, ' ') + "$45.00"),
+                  std::string::npos)
+            << qxt::Printable(first);
+        EXPECT_NE(second.find(treating ? std::string("CURRENT:") + std::string(27, ' ') + "$15.00" : std::string("CURRENT:") + std::string(28, ' ') + "$0.00"),
+                  std::string::npos)
+            << qxt::Printable(second);
+        EXPECT_NE(out.substr(grand).find(std::string("CURRENT:") + std::string(27, ' ') + "$45.00"), std::string::npos);
+    }
+}
+
+TEST(AgedReceivables, AnInvalidFamilyMemberIsReportedAndXEndsTheReport)
+{
+    Fixture f;
+    const long head = f.data.Add({.name = "FAMILY, HEAD"});
+    const long kid = f.data.Add({.name = "FAMILY, KID", .head = head});
+    f.data.With([&] {
+        pt::PatientMaster m;
+        pt::PatientRecord r = m.Read(kid).record;
+        r.SetNumber(&pt::PatientRecord::nextMember, 999);
+        m.Write(kid, r);
+    });
+    qxt::Process p = f.Start();
+    ASSERT_TRUE(qxt::Follow(p, {{std::string(kPrompt), "17"}, {"name for this list:", "IN"},
+                                {std::string(kPrompt), ""}, {"P r e s s   E N T E R", ""},
+                                {"Press ENTER to continue (X to Exit).", "X"}}))
+        << p.Report();
+    ASSERT_TRUE(p.WaitFor(std::string(kPrompt))) << p.Report();
+    EXPECT_NE(f.inst.ReadFile(f.printer).value_or("").find("ERROR  -  INVALID FAMILY ACCOUNT MEMBER, PLEASE RUN KINMEND."),
+              std::string::npos);
+    EXPECT_TRUE(f.List("IN").empty()) << "an aborted report saves no list";
+    p.Enter("X");
+    ASSERT_TRUE(p.ExitsWith(0));
+}
+
 }  // namespace
