@@ -75,18 +75,6 @@ std::string TestAndSet(const std::string& file, const std::string& station, bool
     return holder;
 }
 
-// The write-through of the take: a small file created, written and deleted.
-void FlushThroughDirectory(Loc loc)
-{
-    const ChainCommon& b = Block();
-    const std::string name = OnDrive(Drive::SystemFiles, "DUMY" + b.TerminalNumber);
-    const int f = FreeFileNumber(loc);
-    CreateWorkRecordFile(name, 0, f, kDataFileMode, loc);
-    FileCloser guard(f);
-    WriteLine(f, "c", {"DUMY"}, loc);
-    CloseAndDelete(f, loc);
-}
-
 std::string ReadHolder(const std::string& file, Loc loc)
 {
     const int f = FreeFileNumber(loc);
@@ -111,10 +99,33 @@ std::string TerminalFileName() { return OnDrive(Drive::SystemFiles, kTerminalFil
 // The locks this program holds, by entry number: what End, Ctrl-C and a
 // chain give back. Never destroyed: a HeldLock with static storage may
 // outlive every other static of the program.
-std::map<int, std::string>& g_held = *new std::map<int, std::string>;
+struct HeldEntry {
+    std::string file;
+    void (*release)() = nullptr;  // a lock of its own kind; else record 1 of `file` := "0"
+};
+std::map<int, HeldEntry>& g_held = *new std::map<int, HeldEntry>;
 int g_lastEntry = 0;
 
+void GiveBack(const HeldEntry& e, Loc loc)
+{
+    if (e.release)
+        e.release();
+    else
+        ReleaseLock(e.file, loc);
+}
+
 }  // namespace
+
+void FlushThroughDirectory(Loc loc)
+{
+    const ChainCommon& b = Block();
+    const std::string name = OnDrive(Drive::SystemFiles, "DUMY" + b.TerminalNumber);
+    const int f = FreeFileNumber(loc);
+    CreateWorkRecordFile(name, 0, f, kDataFileMode, loc);
+    FileCloser guard(f);
+    WriteLine(f, "c", {"DUMY"}, loc);
+    CloseAndDelete(f, loc);
+}
 
 FileOsLock::FileOsLock(const std::string& designator, bool create, Loc loc, int fileNo)
 {
@@ -138,7 +149,14 @@ bool SingleUserInstallation() { return Block().SingleUser == 1; }
 HeldLock::HeldLock(std::string file)
     : id_(++g_lastEntry), exceptionsAtTake_(std::uncaught_exceptions()), file_(std::move(file))
 {
-    g_held.emplace(id_, file_);
+    g_held.emplace(id_, HeldEntry{file_});
+}
+
+HeldLock HeldLock::Registered(std::string name, void (*release)())
+{
+    HeldLock h(std::move(name));
+    g_held[h.id_].release = release;
+    return h;
 }
 
 HeldLock::HeldLock(HeldLock&& o) noexcept
@@ -178,7 +196,7 @@ void HeldLock::Release(Loc loc)
     auto it = g_held.find(id);
     if (it == g_held.end()) return;
     try {
-        ReleaseLock(file_, loc);
+        GiveBack(it->second, loc);
     } catch (...) {
         id_ = id;  // still held: End gives it back
         throw;
@@ -197,9 +215,9 @@ HeldLock TakeOverLock(std::string_view lockName) { return HeldLock(LockFileName(
 void GiveBackHeldLocks() noexcept
 {
     auto held = std::exchange(g_held, {});
-    for (const auto& [id, file] : held) {
+    for (const auto& [id, entry] : held) {
         try {
-            ReleaseLock(file);
+            GiveBack(entry, Loc::current());
         } catch (...) {
         }
     }

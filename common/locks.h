@@ -102,6 +102,12 @@ public:
     // gives it back any more.
     void HandOn();
 
+    // A lock kept in a record of a data file rather than in a lock file (the
+    // forms-printing flag of ":NOTES"): the caller took it by its own form
+    // of the protocol; from now on the object and the runtime give it back
+    // by calling `release`, with every rule above. `name` names it.
+    static HeldLock Registered(std::string name, void (*release)());
+
 private:
     friend HeldLock AcquireLock(std::string_view, const LockScheme&, Loc);
     friend HeldLock TakeOverLock(std::string_view);
@@ -137,6 +143,10 @@ void GiveBackHeldLocks() noexcept;
 // For the runtime's error path: the locks still held stay taken for the lock
 // reset; they are forgotten, never given back.
 void LeaveHeldLocks() noexcept;
+// The write-through of a take: ":DUMY" + station created, written and
+// deleted, so the holder written is on the disk before it is read again.
+void FlushThroughDirectory(Loc loc = Loc::current());
+
 // The two-line notice when `holder` is "I" or "S" (forms printing on terminal 1).
 void ShowFormsPrintingNotice(std::string_view holder, int messageRow = 24);
 
