@@ -266,6 +266,22 @@ TEST(AlphabetisedList, ViewsAScreenAtATimeOrOneGroup)
     ASSERT_TRUE(q.ExitsWith(0));
 }
 
+// A key pressed while the list prints stops it after the patient printing.
+TEST(AlphabetisedList, AKeyStopsThePrint)
+{
+    Practice p;
+    ASSERT_TRUE(RunAl(p));
+    qxt::Process q = p.Start();
+    ASSERT_TRUE(qxt::Follow(q, {{"Please enter your choice:", "PR"}, {"Enter Number you wish to change:", ""}}));
+    ASSERT_TRUE(q.WaitFor("(X to exit)"));
+    q.Keys("\rq");  // RETURN, then a key before the first line is out
+    ASSERT_TRUE(qxt::Follow(q, {{"Please enter your choice:", ""}}));
+    ASSERT_TRUE(q.ExitsWith(0));
+    const std::string printed = *p.inst.ReadFile("PRINTER1");
+    EXPECT_NE(printed.find("ADAMS, RAY"), std::string::npos);
+    EXPECT_EQ(printed.find("ALLEN, CAL"), std::string::npos) << printed;
+}
+
 TEST(AlphabetisedList, FromThePromptItTakesTodayAndSaysWhatIsMissing)
 {
     Practice p(3);
