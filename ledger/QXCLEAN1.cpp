@@ -281,7 +281,7 @@ void Mount(const run::Answers& a, int disk, bool notNew)
         if (notNew) qx::WaitForReturn("Press RETURN when ready: ");
         return;
     }
-    qx::PrintLine("Place new disk #" + std::to_string(disk) + " in Drive " + Drive());
+    qx::PrintItems("cicc.", {"Place new disk #", disk, "in Drive ", Drive()});
     qx::WaitForReturn("Press RETURN when ready: ");
 }
 
@@ -303,7 +303,7 @@ void PassOne(run::Run& r)
     hooks.initialising = [](int disk) {
         qx::PositionCursorAt(14, 0);
         qx::ClearToEndOfScreen();
-        qx::PrintLine("I n i t i a l i z i n g   N e w   D i s k   #" + std::to_string(disk));
+        qx::PrintItems("ci.", {"I n i t i a l i z i n g   N e w   D i s k   #", disk});
         qx::Flush();
     };
     hooks.progress = [](long patient) {
@@ -314,9 +314,9 @@ void PassOne(run::Run& r)
     hooks.deleted = PrintDeleted;
     hooks.finished = [](const run::DiskDone& d) {
         qx::PrinterOn();
-        qx::PrintLine("Retired Disk #" + std::to_string(d.number) + " contains patients " +
-                      std::to_string(qx::patients::PatientOfRecord(d.first)) + " to " +
-                      std::to_string(qx::patients::PatientOfRecord(d.last)));
+        qx::PrintItems("cicici.", {"Retired Disk #", d.number, "contains patients",
+                                   static_cast<int>(qx::patients::PatientOfRecord(d.first)), "to",
+                                   static_cast<int>(qx::patients::PatientOfRecord(d.last))});
         qx::PrinterOff();
     };
     clean::RetirePatients(r, hooks);

@@ -270,35 +270,66 @@ TEST(QxClean1, RetiresEveryPatientToTheHardDiskAndChainsPassTwo)
     EXPECT_EQ(printed.find("JONES, MARY"), std::string::npos);
     EXPECT_NE(printed.find("01/01/26  OFFICE VISIT                   1 UNITS      40.00"), std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("Retired Disk #1 contains patients 1 to 6"), std::string::npos);
+    EXPECT_NE(printed.find("Retired Disk # 1 contains patients 1 to 6 "), std::string::npos);
+}
+
+// Moves the files of the retired-disk drive into `to` and those of `from`
+// (when given) into the drive: the operator changes the disk.
+void ChangeDisk(const qxt::Installation& inst, const std::string& to, const std::string& from = {})
+{
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(inst.Path("B:")))
+        fs::rename(e.path(), fs::path(to) / e.path().filename());
+    if (from.empty()) return;
+    for (const auto& e : fs::directory_iterator(from))
+        fs::rename(e.path(), fs::path(inst.Path("B:")) / e.path().filename());
 }
 
 TEST(QxClean1, FillsARowOfDisksAndRefusesADiskThatIsNotNew)
 {
     Fixture f;
+    f.inst.InstallProgram("QXCLEAN2");  // pass 2 reads the disks back
     const std::string disk1 = f.inst.Scratch() + "/disk1";
-    fs::create_directories(disk1);
+    const std::string disk2 = f.inst.Scratch() + "/disk2";
     // Room of a 34k disk: 816 bytes; patients 1-4 fill it (755), patient 5
     // (379) goes to disk 2.
     auto steps = Questions("34", true);
     steps.push_back({"W h e n   R e a d y", ""});
     qxt::Process p = f.Start();
     ASSERT_TRUE(qxt::Follow(p, steps));
-    ASSERT_TRUE(p.WaitFor("Place new disk #1 in Drive B"));
+    ASSERT_TRUE(p.WaitFor("Place new disk # 1 in Drive B"));
     // A disk of an earlier month is in the drive.
     f.inst.WriteFile("B:RETPMAS", Rec("\"053126\",1,1,2,9", 87));
     p.Enter();
     ASSERT_TRUE(p.WaitFor("THE DISK IN DRIVE  B  IS NOT NEW."));
-    ASSERT_TRUE(p.WaitFor("Place new disk #1 in Drive B"));
+    ASSERT_TRUE(p.WaitFor("Place new disk # 1 in Drive B"));
     ASSERT_TRUE(f.inst.DeleteFile("B:RETPMAS"));
     p.Enter();
-    ASSERT_TRUE(p.WaitFor("Place new disk #2 in Drive B"));
-    for (const auto& e : fs::directory_iterator(f.inst.Path("B:")))
-        fs::rename(e.path(), fs::path(disk1) / e.path().filename());
+    ASSERT_TRUE(p.WaitFor("Place new disk # 2 in Drive B"));
+    ChangeDisk(f.inst, disk1);
+    p.Enter();
+    // Pass 2 asks for the disks in order: disk 2, still in the drive, is
+    // the wrong one.
+    ASSERT_TRUE(p.WaitFor("Place floppy disk # 1 in Drive B"));
+    p.Enter();
+    ASSERT_TRUE(p.WaitFor("WRONG DISK IN DRIVE B"));
+    ChangeDisk(f.inst, disk2, disk1);
+    p.Enter();
+    ASSERT_TRUE(p.WaitFor("Place floppy disk # 2 in Drive B"));
+    ChangeDisk(f.inst, disk1, disk2);
     p.Enter();
     ASSERT_TRUE(p.ExitsWith(0));
-    ASSERT_TRUE(f.inst.Recorded("QXCLEAN2")) << p.Report();
+    ASSERT_TRUE(f.inst.Recorded("QXCLEAN3")) << p.Report();
+    // The deleted patients are gone from the master; the others' ledgers
+    // came back from both disks.
+    EXPECT_TRUE(f.data.Slot(2).deleted);
+    EXPECT_FALSE(f.data.Slot(3).deleted);
+    EXPECT_TRUE(f.data.Slot(4).deleted);
+    EXPECT_EQ(f.data.Walk(7).items.size(), 2u);
+    EXPECT_FALSE(f.data.Walk(6).items.empty());
 
+    // What pass 1 left (pass 2 only reads it; the disks are back where
+    // pass 1 put them).
     EXPECT_EQ(f.Retired(disk1 + "/RETPMAS", 87, 1), "\"063026\",1,1,2,5");
     EXPECT_EQ(f.Retired(disk1 + "/RETPMAS", 87, 5).substr(0, 2), "\"*");
     EXPECT_EQ(f.Retired(disk1 + "/RETPMAS", 87, 6), "");
@@ -313,13 +344,13 @@ TEST(QxClean1, FillsARowOfDisksAndRefusesADiskThatIsNotNew)
 
     const auto r = f.Run();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->phase, run::Phase::kPass2);
+    EXPECT_EQ(r->phase, run::Phase::kPass3);
     EXPECT_EQ(r->disks, (std::vector<run::DiskDone>{{1, 2, 5}, {2, 6, 7}}));
     EXPECT_FALSE(r->answers.hardDisk);
     EXPECT_EQ(r->answers.roomBytes, 816);
     const std::string printed = f.inst.ReadFile(f.printer).value_or("");
-    EXPECT_NE(printed.find("Retired Disk #1 contains patients 1 to 4"), std::string::npos);
-    EXPECT_NE(printed.find("Retired Disk #2 contains patients 5 to 6"), std::string::npos);
+    EXPECT_NE(printed.find("Retired Disk # 1 contains patients 1 to 4 "), std::string::npos);
+    EXPECT_NE(printed.find("Retired Disk # 2 contains patients 5 to 6 "), std::string::npos);
 }
 
 TEST(QxClean1, AskedDiskCountAndACapacityWithoutRoomIsAskedAgain)
