@@ -228,7 +228,7 @@ const std::vector<std::string> kConsolidationMenu = {
     "     6)  12 months and over",
     "     7)  18 months and over",
     "     8)  24 months and over",
-    "     9)   No Consolidation",
+    "     9)  No Consolidation",
 };
 
 // ---------------------------------------------------------------------------
@@ -464,8 +464,17 @@ void Resume(run::Run r)
     }
 }
 
+// Ctrl-C during the questions leaves nothing behind; once the run began it
+// stays to be taken up.
+void EndOnCtrlC()
+{
+    qx::TrapAny(Undo);
+    qx::End(1);
+}
+
 void Body()
 {
+    qx::SetBreakEnd(EndOnCtrlC);
     ReadParameters();
     Title();
     std::optional<run::Run> r;

@@ -384,6 +384,7 @@ TEST(QxClean1, RefusalsChangeNothing)
         std::vector<qxt::Step> steps;
         std::string message;
         std::function<void(qxt::Installation&)> setup;
+        bool ctrlC = false;  // Ctrl-C after the steps
     };
     run::Run due;
     due.answers.cleaningDate = "063026";
@@ -412,6 +413,14 @@ TEST(QxClean1, RefusalsChangeNothing)
         {"a disk number with pass 2 due", "QXCLEAN1", {{"W h e n   R e a d y", "2"}},
          "The run is at PASS 2: its disks are all made.", withRun},
         {"the start of work during a run", "QXSTART", {}, "House cleaning is in progress (A:CLEANRUN)", withRun},
+        {"Ctrl-C at a question",
+         "QXCLEAN1",
+         {{"Press RETURN to continue (X to exit):", ""},
+          {"Enter FORMATTED Retired Disk capacity:", "HARD DISK"},
+          {"Enter today's date:", ""}},
+         "Is this the correct date?",
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,6 +434,7 @@ TEST(QxClean1, RefusalsChangeNothing)
         if (!c.message.empty()) {
             EXPECT_TRUE(p.WaitFor(c.message));
         }
+        if (c.ctrlC) p.Press(qxt::Key::kCtrlC);
         EXPECT_TRUE(p.ExitsWith(1));
         EXPECT_EQ(qxt::FileDifferences(before, qxt::Snapshot(f.inst)), "");
         for (const char* pass : {"QXCLEAN2", "QXCLEAN3", "QXCLEAN4", "QXCLEAN5", "QXMSLT"})
