@@ -110,6 +110,7 @@ FaultSweep RunAtEveryWrite(const FaultCase& c, Fault fault,
         sweep.writes = (f >> n) ? n : 0;
     }
     for (int k = 1; k <= sweep.writes; ++k) {
+        if (c.parts > 1 && (k - 1) % c.parts != c.part) continue;
         SCOPED_TRACE(std::string(fault == Fault::kKill ? "killed" : "failed") + " at write " +
                      std::to_string(k) + " of " + std::to_string(sweep.writes));
         std::unique_ptr<Installation> inst = Fresh(c);

@@ -398,6 +398,11 @@ struct FaultCase {
     // installed, no data); called before every run.
     std::function<void(Installation&)> fixture;
     std::optional<std::vector<std::string>> programs;  // installed programs (default: all)
+    // A long sweep split over several tests: this one interrupts only the
+    // writes k with (k - 1) % parts == part, so the tests together take
+    // every k.
+    int part = 0;
+    int parts = 1;
 };
 
 // One run interrupted at write k (1..writes).
@@ -419,7 +424,7 @@ struct FaultSweep {
 };
 
 // Runs the case uninterrupted, then interrupted at every write k = 1..writes
-// in turn, calling `check` after each interrupted run (a SCOPED_TRACE names
+// (of its part) in turn, calling `check` after each interrupted run (a SCOPED_TRACE names
 // k). A script step that fails in the uninterrupted run fails the test; in an
 // interrupted run the script simply stops where the program ended.
 FaultSweep RunAtEveryWrite(const FaultCase& c, Fault fault,
