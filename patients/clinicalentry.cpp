@@ -662,7 +662,10 @@ void PrintEntries()
 {
     if (!g_run.printerAsked) {
         ClearFrom(7);
-        if (UCase(Trim(AskPrinterReady("P l a c e   P a p e r   I n   P r i n t e r ."))) == "X") return;
+        PrintAt(9, 19, "P l a c e   P a p e r   I n   P r i n t e r.");
+        PrintAt(11, 19, "  T u r n   P r i n t e r   O N   L I N E.");
+        PositionCursorAt(13, 12);
+        if (UCase(Trim(InputLine("P r e s s   R E T U R N   W h e n   R e a d y : "))) == "X") return;
         g_run.printerAsked = true;
     }
     Screen();

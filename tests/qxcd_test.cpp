@@ -394,8 +394,11 @@ TEST(ClinicalData, PrintedAllergiesAndTreatments)
         SCOPED_TRACE(c.program);
         f.inst.DeleteFile("PRINTER1");
         qxt::Process p = f.StartFor(c.program, f.john);
-        ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "PR"},
-                              {"P r e s s   R E T U R N", ""},
+        ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "PR"}}));
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_TRUE(p.screen().Contains("P l a c e   P a p e r   I n   P r i n t e r.")) << p.screen().Dump();
+        EXPECT_TRUE(p.screen().Contains("  T u r n   P r i n t e r   O N   L I N E."));
+        ASSERT_TRUE(Drive(p, {{"P r e s s   R E T U R N   W h e n   R e a d y : ", ""},
                               {"Please enter your choice:", "PR"},  // asked once a run
                               {"Please enter your choice:", ""},
                               {"Enter Patient Name or Number:", ""}}));
