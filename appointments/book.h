@@ -8,7 +8,8 @@
 // stopped between two writes leaves every forward chain whole: the header
 // (the allocation) first, then the record, then the link that makes it
 // reachable; an unlink goes before a free. Whatever a stop leaves behind
-// (a record allocated but never linked) the rebuild frees.
+// the rebuild mends: a record allocated but never written is freed, one
+// written but not linked (a booking, a move) is linked in by its doctor.
 #pragma once
 #include <array>
 #include <cstdint>

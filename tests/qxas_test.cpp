@@ -492,8 +492,116 @@ TEST_F(QxasTest, PrintsALongDayOverTwoPagesAndKeepsItOnNo)
     EXPECT_EQ(Chain(1).size(), 4u);
 }
 
+// Two stations at one day: A has loaded it and waits at its last question
+// while B books into it. A's booking then goes to its place all the same;
+// when B took A's very slot, A is asked about double booking again.
+TEST_F(QxasTest, TwoStationsBookIntoOneDay)
+{
+    struct Case {
+        std::string date, bTime;
+        bool sameSlot;
+    };
+    for (const Case& c : std::vector<Case>{{"010526", "0930", false}, {"010626", "1000", true}}) {
+        SCOPED_TRACE(c.bTime);
+        ASSERT_TRUE(inst.WithLayer([&] {
+            ap::Book b;
+            ap::Fault f;
+            int other = 0;
+            for (int t : {900, 1100}) b.Insert({c.date, t, "BEFORE", "SMITH, JOHN", "1", 0, 0, 1}, f, other);
+        }));
+        qxt::Process a = Start();
+        ASSERT_TRUE(a.WaitFor("Please Enter Your Choice:"));
+        for (const std::string& k : {std::string("EN"), std::string("1"), std::to_string(g_smith - 1), c.date,
+                                     std::string("1000"), std::string("STATION A"), std::string("")})
+            ASSERT_TRUE(Answer(a, k)) << k;
+        ASSERT_TRUE(a.screen().Contains("Should a permanent record be made? ")) << a.Report();
+
+        qx::ChainCommon second = block;
+        second.TerminalNumber = "2";
+        qxt::RunOptions o;
+        o.block = second;
+        qxt::Process b = inst.Start("QXAS", o);
+        Book(b, c.date, c.bTime, "STATION B");
+        Leave(b);
+
+        ASSERT_TRUE(Answer(a, "Y"));
+        if (c.sameSlot) {
+            ASSERT_TRUE(a.screen().Contains("Do you wish to double book this time slot? ")) << a.Report();
+            ASSERT_TRUE(Answer(a, "Y"));
+        }
+        Leave(a);
+    }
+    const auto chain = Chain(1);
+    std::vector<std::string> seen;
+    for (const Booked& e : chain) seen.push_back(e.a.date + " " + std::to_string(e.a.time) + " " + e.a.purpose);
+    EXPECT_EQ(seen, (std::vector<std::string>{"010526 900 BEFORE", "010526 930 STATION B", "010526 1000 STATION A",
+                                              "010526 1100 BEFORE", "010626 900 BEFORE", "010626 1000 STATION B",
+                                              "010626 1000 STATION A", "010626 1100 BEFORE"}));
+    EXPECT_EQ(chain.back().a.next, 0);
+}
+
+// A move of an appointment stopped at every write: every forward chain is
+// whole, and the rebuild brings back the moved record, at its old date or
+// its new one; none is lost.
+TEST_F(QxasTest, AMoveStoppedAtEveryWriteLosesNothing)
+{
+    qxt::FaultCase c;
+    c.program = "QXAS";
+    c.opts.block = block;
+    c.programs = std::vector<std::string>{"QXAS", "QXASX"};
+    c.fixture = [](qxt::Installation& i) {
+        Fixture(i);
+        ASSERT_TRUE(i.WithLayer([] {
+            ap::Book b;
+            ap::Fault f;
+            int other = 0;
+            const std::string patient = std::to_string(g_smith - 1);
+            for (const char* date : {"010526", "010626", "010726"})
+                b.Insert({date, 900, "P", "SMITH, JOHN", patient, 0, 0, 1}, f, other);
+            b.Insert({"010526", 900, "P", "SMITH, JOHN", patient, 0, 0, 2}, f, other);
+        }));
+    };
+    const std::string patient = std::to_string(g_smith - 1);
+    c.steps = {{"Please Enter Your Choice:", "CH"}, {"Enter doctor number: ", "1"},
+               {"Enter patient number, name or NP: ", patient},
+               {"Enter the Number of the correct appointment: ", "1"}, {"Is this the correct appointment? ", "Y"},
+               {"Enter number to be changed: ", "1"}, {"Enter appointment date (mmddyy): ", "010826"},
+               {"Enter appointment time: ", "1000"}, {"Enter number to be changed: ", ""},
+               {"Should a permanent record be made? ", "Y"}, {"Please Enter Your Choice:", ""}};
+    qx::ChainCommon b = block;
+    auto walk = [](ap::Book& book, int doctor) {
+        std::vector<int> recs;
+        for (int k = book.ReadSchedule(doctor).head; k != 0 && recs.size() < 10; k = book.Read(k).next)
+            recs.push_back(k);
+        return recs;
+    };
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
+        qx::Block() = b;
+        ASSERT_TRUE(run.inst->WithLayer([&] {
+            ap::Book book;
+            const std::vector<int> recs = walk(book, 1);
+            ASSERT_GE(recs.size(), 2u);
+            ASSERT_LE(recs.size(), 3u);
+            for (std::size_t n = 1; n < recs.size(); ++n)
+                EXPECT_LT(ap::ChainKey(book.Read(recs[n - 1]).date, book.Read(recs[n - 1]).time),
+                          ap::ChainKey(book.Read(recs[n]).date, book.Read(recs[n]).time));
+            EXPECT_EQ(walk(book, 2), std::vector<int>{5});
+            ap::Rebuild({});
+            ap::Book rebuilt;  // the files were replaced whole
+            const std::vector<int> after = walk(rebuilt, 1);
+            ASSERT_EQ(after.size(), 3u) << "none lost";
+            const ap::Appointment moved = rebuilt.Read(2);
+            EXPECT_TRUE((moved.date == "010526" && moved.time == 900) || (moved.date == "010826" && moved.time == 1000))
+                << moved.date << " " << moved.time;
+            EXPECT_EQ(after, moved.date == "010526" ? std::vector<int>({2, 3, 4}) : std::vector<int>({3, 4, 2}));
+        }));
+    });
+    EXPECT_GT(sweep.writes, 2);
+}
+
 // A booking stopped at every write leaves every forward chain whole; the
-// rebuild then frees what the stop lost.
+// rebuild then frees a record allocated but not written and links in one
+// written but not yet linked.
 TEST_F(QxasTest, ABookingStoppedAtEveryWriteLeavesTheChainWhole)
 {
     qxt::FaultCase c;
@@ -528,10 +636,16 @@ TEST_F(QxasTest, ABookingStoppedAtEveryWriteLeavesTheChainWhole)
             EXPECT_TRUE(times == std::vector<int>({900, 1100}) || times == std::vector<int>({900, 1000, 1100}))
                 << times.size();
             ap::Rebuild({});
+            ap::Book rebuilt;  // the files were replaced whole: read them anew
             std::vector<int> after;
-            for (int k = book.ReadSchedule(1).head, n = 0; k != 0 && n < 10; k = book.Read(k).next, ++n)
-                after.push_back(book.Read(k).time);
-            EXPECT_EQ(after, times);
+            for (int k = rebuilt.ReadSchedule(1).head, n = 0; k != 0 && n < 10; k = rebuilt.Read(k).next, ++n)
+                after.push_back(rebuilt.Read(k).time);
+            // A record written before the stop belongs to its doctor: the
+            // rebuild links it in, as the uninterrupted run did.
+            EXPECT_TRUE(after == times || after == std::vector<int>({900, 1000, 1100})) << after.size();
+            if (times.size() == 3) {
+                EXPECT_EQ(after, times);
+            }
         }));
     });
 }
