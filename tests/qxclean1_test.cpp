@@ -353,6 +353,55 @@ TEST(QxClean1, FillsARowOfDisksAndRefusesADiskThatIsNotNew)
     EXPECT_NE(printed.find("Retired Disk # 2 contains patients 5 to 6 "), std::string::npos);
 }
 
+// A run stopped while disk 2 was asked for is taken up: the run is shown,
+// a later disk is refused, and an earlier one is made again, then the rest.
+TEST(QxClean1, TakesUpARunAtAnEarlierDisk)
+{
+    Fixture f;
+    const std::string disk1 = f.inst.Scratch() + "/disk1";
+    auto steps = Questions("34", true);
+    steps.push_back({"W h e n   R e a d y", ""});
+    steps.push_back({"Place new disk # 1 in Drive B", ""});
+    {
+        qxt::Process p = f.Start();
+        ASSERT_TRUE(qxt::Follow(p, steps));
+        ASSERT_TRUE(p.WaitFor("Place new disk # 2 in Drive B"));
+    }  // the window is closed: the run stops
+    const auto stopped = f.Run();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->phase, run::Phase::kPass1);
+    EXPECT_EQ(stopped->disk, 2);
+    EXPECT_EQ(stopped->disks, (std::vector<run::DiskDone>{{1, 2, 5}}));
+    const qxt::Files atStop = qxt::Snapshot(f.inst);
+
+    {
+        qxt::Process p = f.Start();
+        ASSERT_TRUE(p.WaitFor("A HOUSE CLEANING RUN IS UNDER WAY:"));
+        EXPECT_TRUE(p.screen().Contains("Retired Disk #1 contains patients 1 to 4"));
+        EXPECT_TRUE(p.screen().Contains("DUE: PASS 1 AT DISK #2"));
+        ASSERT_TRUE(qxt::Follow(p, {{"W h e n   R e a d y", "3"}}));
+        ASSERT_TRUE(p.WaitFor("Disk #3 cannot be made before disk #2."));
+        ASSERT_TRUE(p.ExitsWith(1));
+        EXPECT_EQ(qxt::FileDifferences(atStop, qxt::Snapshot(f.inst)), "");
+    }
+    // Disk 1, still in the drive, is this run's own: it is made again.
+    qxt::Process p = f.Start();
+    ASSERT_TRUE(qxt::Follow(p, {{"W h e n   R e a d y", "1"}, {"Place new disk # 1 in Drive B", ""}}));
+    ASSERT_TRUE(p.WaitFor("Place new disk # 2 in Drive B"));
+    EXPECT_FALSE(p.screen().Contains("IS NOT NEW"));
+    ChangeDisk(f.inst, disk1);
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0));
+    ASSERT_TRUE(f.inst.Recorded("QXCLEAN2"));
+    EXPECT_EQ(*f.inst.ReadFile("A:CLEAN"), kCleanLines);
+    EXPECT_EQ(f.Retired(disk1 + "/RETPMAS", 87, 1), "\"063026\",1,1,2,5");
+    EXPECT_EQ(f.Retired("B:RETPMAS", 87, 1), "\"063026\",2,1,6,7");
+    const auto r = f.Run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->phase, run::Phase::kPass2);
+    EXPECT_EQ(r->disks, (std::vector<run::DiskDone>{{1, 2, 5}, {2, 6, 7}}));
+}
+
 TEST(QxClean1, AskedDiskCountAndACapacityWithoutRoomIsAskedAgain)
 {
     Fixture f;
