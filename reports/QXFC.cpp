@@ -202,26 +202,27 @@ void Run()
         qx::Pause(3);
         qx::ReturnToSelectionList();
     }
-    qx::HeldLock doctorLock = qx::AcquireLock(qx::doctors::kLockName, qx::doctors::kLockGroup);
-    if (!doctorLock) {
-        patients.Release();
-        qx::Pause(3);
-        qx::ReturnToSelectionList();
-    }
     // Each patient's charge is whole or not written, so the locks go back
     // before an error is reported: no other station waits on a dead run.
+    qx::HeldLock doctorLock;
     try {
+        doctorLock = qx::AcquireLock(qx::doctors::kLockName, qx::doctors::kLockGroup);
+        if (!doctorLock) {
+            patients.Release();
+            qx::Pause(3);
+            qx::ReturnToSelectionList();
+        }
         ChargeAll(doctorCount);
-    } catch (...) {
+        qx::ClearScreen();
+        PrintAt(12, 25, "A   M O M E N T   P L E A S E");
+        qx::Flush();
         doctorLock.Release();
         patients.Release();
+    } catch (...) {
+        if (doctorLock) doctorLock.Release();
+        if (patients) patients.Release();
         throw;
     }
-    qx::ClearScreen();
-    PrintAt(12, 25, "A   M O M E N T   P L E A S E");
-    qx::Flush();
-    doctorLock.Release();
-    patients.Release();
     qx::Block().ProgramCode = "PS";
     qx::Chain(":QXPS");
 }

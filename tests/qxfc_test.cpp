@@ -274,4 +274,56 @@ TEST(FinanceCharges, ARunStoppedAtAnyWriteIsCompletedByARerun)
     EXPECT_GT(sweep.writes, 10);
 }
 
+TEST(FinanceCharges, AFailedWriteIsReportedWithTheLocksGivenBackAndARerunCompletes)
+{
+    qxt::FaultCase c;
+    c.program = "QXFC";
+    c.opts.block = ChargeBlock();
+    c.steps = kSteps;
+    c.fixture = [](qxt::Installation& inst) {
+        Installation(inst);
+        qxt::PatientData data(inst, ChargeBlock());
+        const long a = data.Add({.name = "HUNDRED, HAL"});
+        data.Append(a, {Item("042126", 10000)});
+        const long b = data.Add({.name = "LATE, LOU"});
+        data.Append(b, {Item("033126", 2500)});
+    };
+    c.programs = std::vector<std::string>{"QXFC"};
+    std::vector<int> heldAfterError;
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kFail, [&](const qxt::FaultRun& run) {
+        const auto trap = run.inst->Recorded("QXTRAP");
+        ASSERT_TRUE(trap || run.inst->Recorded("QXPS")) << "a failed write is never passed over: " << run.screen;
+        if (trap && run.inst->ReadFile("A:PMSLOCK")->substr(0, 3) != "\"0\"") heldAfterError.push_back(run.k);
+        qxt::RunOptions o;
+        o.block = ChargeBlock();
+        qxt::Process p = run.inst->Start("QXFC", o);
+        ASSERT_TRUE(qxt::Follow(p, kSteps)) << p.Report();
+        ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+        EXPECT_EQ(qxt::FileDifferences(WithoutRecordings(*run.reference), WithoutRecordings(qxt::Snapshot(*run.inst))),
+                  "");
+    });
+    EXPECT_TRUE(heldAfterError.empty()) << "the lock stayed taken after the failed writes " << ::testing::PrintToString(heldAfterError);
+    EXPECT_GT(sweep.writes, 10);
+}
+
+TEST(FinanceCharges, APatientFileLockHeldElsewhereEndsTheRunUntouched)
+{
+    qxt::Installation inst{std::vector<std::string>{"QXFC"}};
+    Installation(inst);
+    qxt::PatientData data(inst, ChargeBlock());
+    const long a = data.Add({.name = "HUNDRED, HAL"});
+    data.Append(a, {Item("042126", 10000)});
+    inst.WriteFile("A:PMSLOCK", Rec("\"2\"", 10));
+    const qxt::Files before = qxt::Snapshot(inst);
+    qxt::RunOptions o;
+    o.block = ChargeBlock();
+    qxt::Process p = inst.Start("QXFC", o);
+    ASSERT_TRUE(qxt::Follow(p, kSteps));
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_NE(p.Output().find("UNSUCCESSFUL ACCESS TO PATIENT FILES"), std::string::npos);
+    EXPECT_TRUE(inst.Recorded("QXMSLT"));
+    EXPECT_FALSE(inst.Recorded("QXPS"));
+    EXPECT_EQ(qxt::FileDifferences(WithoutRecordings(before), WithoutRecordings(qxt::Snapshot(inst))), "");
+}
+
 }  // namespace
