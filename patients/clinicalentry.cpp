@@ -27,7 +27,15 @@
 
 namespace qx::patients {
 
-void PutClinicalPatient(long record) { Block().TransferCode = std::to_string(record); }
+void PutClinicalPatient(long record)
+{
+    ChainCommon& b = Block();
+    b.TransferCode = std::to_string(record);
+    // What an error report or another program left there would make QXDT
+    // take it for a hand-over from charge entry: another patient, and the
+    // way back to charge entry.
+    b.TransferText1.clear();
+}
 
 ClinicalHandOver TakeClinicalPatient(bool drugTreatments)
 {

@@ -12,7 +12,7 @@
 namespace qx::patients {
 
 // The patient QXCD hands to QXDT and QXAG: its ":PMAS" record number as
-// text in TransferCode.
+// text in TransferCode, TransferText1 emptied.
 void PutClinicalPatient(long record);
 // What QXDT or QXAG was chained with: TransferText1 when QXDT came from
 // charge entry or posting (it then returns to ":QXAC"), else TransferCode.

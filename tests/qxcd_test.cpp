@@ -236,6 +236,27 @@ TEST(ClinicalData, FromChargeEntryTheEntryComesFirstAndTheWayBackIsChargeEntry)
     EXPECT_EQ(rec->block.TransferText1, "");
 }
 
+TEST(ClinicalData, ALeftOverTransferText1IsNoHandOverFromChargeEntry)
+{
+    // An error report leaves the failing program's patient in
+    // TransferText1: the patient chosen at the front end is the one shown,
+    // and the way back is the front end.
+    Fixture f;
+    qx::ChainCommon b = f.block;
+    b.TransferText1 = " " + std::to_string(f.ann);
+    qxt::Process p = f.Start("QXCD", b);
+    ASSERT_TRUE(Drive(p, {{"Enter Patient Name or Number:", std::to_string(pt::PatientOfRecord(f.john))},
+                          {"Please enter your choice:", "DT"}}));
+    ASSERT_TRUE(p.WaitFor("D r u g   T r e a t m e n t s"));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_TRUE(p.screen().Contains("SMITH, JOHN")) << p.screen().Dump();
+    EXPECT_FALSE(p.screen().Contains("SMITHERS, ANN"));
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", ""}, {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_FALSE(f.inst.Recorded("QXAC"));
+    EXPECT_TRUE(f.inst.Recorded("QXMSLT"));
+}
+
 TEST(ClinicalData, DiscontinuingChangesOnlyTheDateOfTheChosenTreatment)
 {
     Fixture f;
