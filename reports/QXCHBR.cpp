@@ -4,6 +4,7 @@
 // read and added, under the doctor file's lock, to the totals as they are at
 // the moment of recording, so nothing posted meanwhile is lost.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -174,7 +175,22 @@ void ClearDialogue()
     for (int row = kDialogueRow; row <= 24; ++row) PositionCursorAtAndClearLine(row, 0);
 }
 
-// Shows item k's line, asks whether it is the one, then the signed change.
+// The largest amount a totals field holds exactly in its number form (12
+// digits).
+constexpr std::int64_t kMostCents = 999'999'999'999;
+
+// Whether `old` + `change` is an amount a field holds, computed without
+// overflow.
+bool Fits(std::int64_t old, std::int64_t change)
+{
+    if (change > 2 * kMostCents || change < -2 * kMostCents) return false;
+    if (change > 0 ? old > kMostCents - change : old < -kMostCents - change) return false;
+    const std::int64_t now = old + change;
+    return now >= -kMostCents && now <= kMostCents;
+}
+
+// Shows item k's line, asks whether it is the one, then the signed change
+// (asked again when the new amount would not fit its field).
 void ChangeItem(int k)
 {
     const auto item = ItemOf(k);
@@ -186,18 +202,18 @@ void ChangeItem(int k)
         ShowBreakdownLine((k - kFirstBreakdownItem) / 3, kDialogueRow);
     PositionCursorAt(kDialogueRow + 1, 0);
     if (!AskYesOrNoField("IS THIS THE LINE YOU WISH TO CHANGE? ")) return;
+    const std::int64_t old = g_editor.At(item->category, item->period);
     std::int64_t change = 0;
     for (;;) {
         PositionCursorAtAndClearLine(kDialogueRow + 2, 0);
         const std::string t = Trim(InputLine("ENTER THE AMOUNT OF THE CHANGE (EITHER + OR -): "));
         if (t.empty()) return;
         const auto cents = ParseCents(t);
-        if (cents) {
+        if (cents && Fits(old, *cents)) {
             change = *cents;
             break;
         }
     }
-    const std::int64_t old = g_editor.At(item->category, item->period);
     PositionCursorAtAndClearLine(kDialogueRow + 3, 0);
     Print("OLD AMOUNT FOR " + std::to_string(k) + " " + Trim(Amount(old)) + "   NEW AMOUNT FOR " +
           std::to_string(k) + " " + Trim(Amount(old + change)));

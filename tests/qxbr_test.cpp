@@ -314,6 +314,27 @@ TEST(Qxchbr, ChangesAreAddedToWhatWasPostedMeanwhileAndCarriedBytesStay)
     EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"0\"", 10));
 }
 
+TEST(Qxchbr, AChangeTheTotalsCannotHoldExactlyIsAskedAgain)
+{
+    Fixture f;
+    qxt::Process p = StartEditor(f);
+    p.Type("ABC");
+    // Today's billing is 100: a field holds 9,999,999,999.99 at most.
+    ASSERT_TRUE(qxt::Follow(p, {{kDoctor, "1"}, {kBilling, "1"}, {kLine, "Y"},
+                                {kAmount, "12345678901.23"},
+                                {kAmount, "92233720368547758"},
+                                {kAmount, "9999999899.99"},
+                                {kBilling, "1"}, {kLine, "Y"},
+                                {kAmount, "0.01"},
+                                {kAmount, "-5"},
+                                {kBilling, "2"}, {kLine, "Y"},
+                                {kAmount, "-10000000001000"},
+                                {kAmount, "-9999999999.99"},
+                                {kBilling, ""}, {kBreakdown, ""}, {kPermanent, "Y"}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(f.Record("A:DOCTORS", 255, 2).substr(0, 34), "9999999994.99,-9999998999.99,10000");
+}
+
 TEST(Qxchbr, ADoctorFileInUseKeepsTheChangesAndAsksAgain)
 {
     Fixture f;
