@@ -129,7 +129,9 @@ void SwapDiagnoses(Loc loc)
         if (FileExists(f) && !RenameFile(f, pt::TransactionFile(target)))
             RaiseWithDetail(Err::DW, 0, f + " could not take its place", loc);
     }
-    DeleteFile(pt::TransactionFile(kListPointers));
+    const std::string pointers = pt::TransactionFile(kListPointers);
+    if (FileExists(pointers) && !DeleteFile(pointers))
+        RaiseWithDetail(Err::DW, 0, pointers + " could not be removed", loc);
 }
 
 }  // namespace qx::ledger::clean

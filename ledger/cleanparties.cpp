@@ -314,7 +314,8 @@ void SwapResponsibleParties(Loc loc)
         if (FileExists(f) && !RenameFile(f, pt::PatientFile(target)))
             RaiseWithDetail(Err::DW, 0, f + " could not take its place", loc);
     }
-    DeleteFile(ReferenceFile());
+    const std::string refs = ReferenceFile();
+    if (FileExists(refs) && !DeleteFile(refs)) RaiseWithDetail(Err::DW, 0, refs + " could not be removed", loc);
 }
 
 }  // namespace qx::ledger::clean

@@ -269,7 +269,16 @@ long ClaimEveryTerminal(bool ours, Loc loc)
     if (!ours && std::any_of(marks.begin(), marks.end(), [](int v) { return v != 0; })) return -1;
     for (int k = 1; k <= kMaxTerminalMarks; ++k)
         if (StationLive(k)) return -1;
-    for (long k = 1; k <= n; ++k) schema::WriteSchema(f.no(), k, TerminalRecord{1}, loc);
+    long marked = 0;
+    try {
+        for (; marked < n; ++marked) schema::WriteSchema(f.no(), marked + 1, TerminalRecord{1}, loc);
+    } catch (const RtError&) {
+        // A mark that cannot be written (a full disk): the marks made are
+        // taken back, so a refusal leaves no terminal locked out.
+        for (long k = 1; k <= marked; ++k)
+            TrapAny([&] { schema::WriteSchema(f.no(), k, TerminalRecord{marks[static_cast<std::size_t>(k - 1)]}, loc); });
+        throw;
+    }
     f.Close(loc);
     return n;
 }

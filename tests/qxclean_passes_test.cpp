@@ -583,8 +583,10 @@ qxt::Files Data(qxt::Files f)
 
 // After each kill the pass the run file names is run again (as QXCLEAN1
 // would chain it): the files end as the uninterrupted run left them.
+// A failed write (a full disk) ends the pass with its error; killed or
+// failed, the pass taken up again ends the files as the uninterrupted run.
 void TakenUpAtEveryWrite(const std::string& program, const std::function<void(qxt::Installation&)>& fixture,
-                         const std::string& next)
+                         const std::string& next, qxt::Fault fault = qxt::Fault::kKill)
 {
     qxt::FaultCase c;
     c.program = program;
@@ -593,8 +595,13 @@ void TakenUpAtEveryWrite(const std::string& program, const std::function<void(qx
         inst.InstallDouble(next);
         fixture(inst);
     };
-    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& run) {
-        if (!run.killed) return;
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, fault, [&](const qxt::FaultRun& run) {
+        if (fault == qxt::Fault::kKill && !run.killed) return;
+        if (fault == qxt::Fault::kFail) {
+            // Never reported as done: the pass stops with its error.
+            EXPECT_EQ(run.exit.code, 3) << run.screen;
+            EXPECT_NE(run.screen.find("BUG IN LINE"), std::string::npos) << run.screen;
+        }
         std::optional<cr::Run> due;
         qx::Block() = CleanBlock();
         ASSERT_TRUE(run.inst->WithLayer([&] { due = cr::Read(); }));
@@ -648,6 +655,38 @@ TEST(CleanPassesStopped, PassFourAndFiveTakenUpAtEveryWrite)
     };
     TakenUpAtEveryWrite("QXCLEAN4", fixture, "QXCLEAN5");
     TakenUpAtEveryWrite("QXCLEAN5", fixture, "QXMSLT");
+}
+
+TEST(CleanPassesStopped, AFailedWriteEndsThePassWhichIsTakenUpAgain)
+{
+    TakenUpAtEveryWrite("QXCLEAN3", [](qxt::Installation& inst) {
+        qxt::PatientData data(inst, CleanBlock());
+        const qxt::PolicySpec plain{.company = "AE", .number = "P2", .group = "G9"};
+        data.Add({.name = "ALLEN, AL", .zip = "ZZZZZZZ", .cityLine = "SPRINGFIELD, IL 62701", .policies = {plain}});
+        const long gone = data.Add({.name = "GONE, GUS"});
+        data.Delete(gone);
+        data.With([] {
+            qx::CreatedRecordFile dx(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
+            qx::schema::WriteSchema(dx.no(), 1, cl::DxEntry{5, 2, 0});
+        });
+        inst.WriteFile("A:LKFILE", qxt::FixedRecords({"1", "1"}, 10));
+    }, "QXCLEAN4", qxt::Fault::kFail);
+    TakenUpAtEveryWrite("QXCLEAN5", [](qxt::Installation& inst) {
+        qxt::PatientData data(inst, CleanBlock());
+        const long a = data.Add({.name = "ALLEN, AL"});
+        data.With([&] {
+            pt::PatientMaster m;
+            pt::PatientRecord r = m.Read(a).record;
+            r.dxList = "000002";
+            m.Write(a, r);
+            qx::CreatedRecordFile dx(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
+            qx::schema::WriteSchema(dx.no(), 1, cl::DxEntry{1000001, a, 0});
+            qx::schema::WriteSchema(dx.no(), 2, cl::DxEntry{5, a, 1});
+            qx::CreatedRecordFile oto(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
+            qx::schema::WriteSchema(oto.no(), 1, cl::OneTimeDiagnosis{"V70.0", "ROUTINE EXAM", a});
+        });
+        inst.WriteFile("A:LKFILE", qxt::FixedRecords({"1", "1"}, 10));
+    }, "QXMSLT", qxt::Fault::kFail);
 }
 
 // ---------------------------------------------------------------------------

@@ -371,6 +371,20 @@ void StoppedAtEveryWrite(int part)
     });
     EXPECT_GT(sweep.writes, 50);
 }
+// A write that fails (a full disk) anywhere in the run: the run stops with
+// its error, never goes on as if written, and is taken up to the end.
+void FailedAtEveryWrite(int part)
+{
+    const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(WholeRun(part, 2), qxt::Fault::kFail, [](const qxt::FaultRun& run) {
+        EXPECT_NE(run.exit.code, 0) << run.screen;
+        TakeUp(*run.inst, "/dev/null");
+        EXPECT_EQ(qxt::FileDifferences(Data(*run.reference), Data(qxt::Snapshot(*run.inst))), "");
+    });
+    EXPECT_GT(sweep.writes, 50);
+}
+TEST(HouseCleaningRunStopped, AFailedWriteThenTakenUpPart1) { FailedAtEveryWrite(0); }
+TEST(HouseCleaningRunStopped, AFailedWriteThenTakenUpPart2) { FailedAtEveryWrite(1); }
+
 TEST(HouseCleaningRunStopped, AtEveryWriteThenTakenUpPart1) { StoppedAtEveryWrite(0); }
 TEST(HouseCleaningRunStopped, AtEveryWriteThenTakenUpPart2) { StoppedAtEveryWrite(1); }
 TEST(HouseCleaningRunStopped, AtEveryWriteThenTakenUpPart3) { StoppedAtEveryWrite(2); }
