@@ -521,12 +521,6 @@ std::string DateWrittenOut(std::string_view date)
            std::to_string(key % 100) + ", " + std::to_string(key / 10000);
 }
 
-std::string FormFeed()
-{
-    const ChainCommon& b = Block();
-    return Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff);
-}
-
 std::string Padded(std::string s, std::size_t width)
 {
     s.resize(width, ' ');

@@ -17,6 +17,7 @@
 #include "common/dialogue.h"
 #include "common/fieldedit.h"
 #include "common/picklist.h"
+#include "common/printing.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
@@ -292,9 +293,7 @@ void Record(const std::string& answer, bool printed)
     if (!all.empty()) ch::AppendToBatch(b.TerminalNumber, all, b.TerminalNumber == "1");
     if (printed) {
         qx::PrinterOn();
-        // The form-feed codes; a code of 0 is none.
-        for (const int code : {b.FormFeedCode1, b.FormFeedCode2})
-            if (code & 0xff) Print(qx::Chr(code & 0xff));
+        Print(qx::FormFeed());
         qx::PrinterOff();
     }
 }

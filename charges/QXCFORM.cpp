@@ -21,6 +21,7 @@
 #include "common/dates.h"
 #include "common/drives.h"
 #include "common/keys.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -194,11 +195,7 @@ void PrinterReady()
 
 void EjectPage()
 {
-    const ChainCommon& b = Block();
-    std::string ff;
-    if (b.FormFeedCode1 != 0) ff += Chr(b.FormFeedCode1 & 0xff);
-    if (b.FormFeedCode2 != 0) ff += Chr(b.FormFeedCode2 & 0xff);
-    Print(ff);
+    Print(FormFeed());
 }
 
 void PrintVariableList()

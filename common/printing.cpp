@@ -1,4 +1,4 @@
-// The printer-ready prompt and the page header of printed lists.
+// The printer-ready prompt, the form feed and the page header of printed lists.
 #include "common/printing.h"
 
 #include <algorithm>
@@ -39,11 +39,20 @@ bool AskToRetryPrinting(std::string_view why)
     return answer.empty() || answer[0] != 'X';
 }
 
+std::string FormFeed()
+{
+    const ChainCommon& b = Block();
+    std::string codes;
+    for (const int code : {b.FormFeedCode1, b.FormFeedCode2})
+        if (code & 0xff) codes += Chr(code & 0xff);
+    return codes;
+}
+
 void PrintListPageHeader(int page, std::string_view firstLine, std::string_view title,
                          std::string_view columnHeading)
 {
     const ChainCommon& b = Block();
-    if (page >= 2) PrintLine(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    if (page >= 2) PrintLine(FormFeed());
     PrintLine(firstLine);
     const std::string& d = b.WorkDate;
     Tab(25);

@@ -1,4 +1,4 @@
-// The printer-ready prompt and the page header of printed lists.
+// The printer-ready prompt, the form feed and the page header of printed lists.
 #pragma once
 #include <string>
 #include <string_view>
@@ -13,6 +13,10 @@ std::string AskPrinterReady(std::string_view notice = "P l a c e   p a p e r   i
 // wrong): the dialogue's texts on the screen with the reason; true when the
 // user pressed RETURN to try again, false on "X" (the job is given up).
 bool AskToRetryPrinting(std::string_view why);
+
+// The printer's form feed: the block's two form-feed codes in order, a code
+// of 0 left out (0 means none, and a printer is sent no NUL byte for it).
+std::string FormFeed();
 
 // Page header of a printed list: form feed from page 2 on, the list's first
 // line, the spaced title at column 25 with the date at column 70, its rule,

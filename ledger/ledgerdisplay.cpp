@@ -273,7 +273,7 @@ bool PrintLedger(LedgerSources& src, long record, const LedgerFilter& filter)
     if (l.deleted) return false;
     const ChainCommon& b = Block();
     const pt::PatientRecord& p = l.patient;
-    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    Print(FormFeed());
     PrintLine(std::string(30, ' ') + "PATIENT LEDGER");
     PrintLine();
     PrintLine(Fit("Patient #" + NumberOf(src, record, p), 50) + "Date:  " + ReorderDate(b.WorkDate));

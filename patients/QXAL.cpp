@@ -13,6 +13,7 @@
 #include "common/dates.h"
 #include "common/dialogue.h"
 #include "common/fieldedit.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -30,6 +31,7 @@ namespace {
 
 namespace pt = qx::patients;
 using qx::Block;
+using qx::FormFeed;
 using qx::Print;
 using qx::PrintAt;
 using qx::Trim;
@@ -59,15 +61,6 @@ void Title()
     qx::ClearScreen();
     PrintAt(1, 15, kTitle);
     PrintAt(2, 15, std::string(49, '-'));
-}
-
-// The printer's form feed: its two codes, 0 = none.
-std::string FormFeed()
-{
-    std::string s;
-    for (int code : {Block().FormFeedCode1, Block().FormFeedCode2})
-        if (code & 0xff) s += qx::Chr(code & 0xff);
-    return s;
 }
 
 std::string Choice(int row, int col, std::string_view prompt, int width)

@@ -36,6 +36,7 @@ namespace {
 
 namespace pt = qx::patients;
 using qx::Block;
+using qx::FormFeed;
 using qx::InputLine;
 using qx::Print;
 using qx::PrintAt;
@@ -599,12 +600,6 @@ std::string RightTrimmed(std::string s)
 {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-std::string FormFeed()
-{
-    const qx::ChainCommon& b = Block();
-    return qx::Chr(b.FormFeedCode1 & 0xff) + qx::Chr(b.FormFeedCode2 & 0xff);
 }
 
 void PrintReport(const std::vector<long>& found, const pt::PmasHeader& h, long deleted)

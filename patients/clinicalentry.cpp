@@ -646,12 +646,6 @@ void View()
     }
 }
 
-std::string FormFeed()
-{
-    const ChainCommon& b = Block();
-    return Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff);
-}
-
 // Text from `col` on a printed line.
 std::string At(std::string line, std::size_t col, std::string_view text)
 {

@@ -18,6 +18,7 @@
 #include "common/fieldedit.h"
 #include "common/files.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -177,8 +178,7 @@ void Program::PrintList()
     PositionCursorAt(16, 16);
     Print("---   P R I N T I N G   D R U G   L I S T   ---");
     Flush();
-    const ChainCommon& b = Block();
-    const std::string formFeed = Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff);
+    const std::string formFeed = FormFeed();
     const std::string rule(70, '=');
     int page = 0, lines = kPrintedLines;
     PrinterOn();

@@ -319,7 +319,6 @@ void Program::PrintList()
     Flush();
     constexpr std::string_view heading =
         "    CODE - COMPANY NAME            ADDRESS                  PAYOR ID";
-    const ChainCommon& b = Block();
     int page = 1, lines = 0;
     PrinterOn();
     PrintListPageHeader(page, "", kTitle, heading);
@@ -340,7 +339,7 @@ void Program::PrintList()
         lines += 2;
         return true;
     });
-    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    Print(FormFeed());
     PrinterOff();
 }
 

@@ -232,8 +232,7 @@ void PrintList()
         if (i >= all.size()) break;
         ListLine(g_run.work.Entries()[static_cast<std::size_t>(all[i].position)].Record, all[i].code);
     }
-    const ChainCommon& b = Block();
-    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    Print(FormFeed());
     PrinterOff();
 }
 

@@ -285,7 +285,6 @@ void Program::PrintList()
     PositionCursorAt(16, 16);
     Print(row_.Printing);
     Flush();
-    const ChainCommon& b = Block();
     int page = 1, lines = 0;
     PrinterOn();
     PrintListPageHeader(page, "", row_.PrintTitle, row_.PrintHeading);
@@ -300,7 +299,7 @@ void Program::PrintList()
         ++lines;
         return true;
     });
-    Print(Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff));
+    Print(FormFeed());
     PrinterOff();
 }
 

@@ -17,6 +17,7 @@
 #include "common/keys.h"
 #include "common/money.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/strings.h"
@@ -159,15 +160,13 @@ void PrintBreakdown(const tt::DoctorTotals& t)
 
 void PrintPage(const Page& p)
 {
-    const ChainCommon& b = Block();
     PrintTotalsPage(p);
     PrintLine();
     PrintBreakdown(p.totals);
     PrintLine();
     PrintLine("NOTE:  COLLECTION TOTALS ASSUME ALL CROSS PAYMENTS");
     PrintLine("       BETWEEN TREATING PHYSICIANS HAVE BEEN MADE.");
-    for (const int code : {b.FormFeedCode1, b.FormFeedCode2})
-        if (code != 0) Print(Chr(code & 0xff));  // code 0: none
+    Print(FormFeed());
 }
 
 // ":NOTES" record 1 after a printed run: the working date and the next-free

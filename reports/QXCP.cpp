@@ -20,6 +20,7 @@
 #include "common/locks.h"
 #include "common/money.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -87,7 +88,6 @@ void PrintAmounts(std::int64_t billed, std::int64_t adjustments, std::int64_t pa
 
 void PrintPage(int primary, int count, const std::vector<CrossEntry>& entries, const std::string& since)
 {
-    const ChainCommon& b = Block();
     std::string name, group;
     bool known = false;
     OnScreenWhilePrinting([&] {
@@ -134,8 +134,7 @@ void PrintPage(int primary, int count, const std::vector<CrossEntry>& entries, c
     Tab(66);
     PrintUsing("$$###,###.##", {CentsToReal(payments)});
     PrintLine();
-    for (const int code : {b.FormFeedCode1, b.FormFeedCode2})
-        if (code != 0) Print(Chr(code & 0xff));  // code 0: none
+    Print(FormFeed());
 }
 
 // Both files made anew through a temporary file each: ":CROSS" dated today

@@ -143,10 +143,12 @@ struct Search {
         data.Delete(recs[6]);  // patient 7 is deleted
     }
 
-    qxt::Process Start()
+    // QXDS on the fixture's block, changed first by `adjust` when given.
+    qxt::Process Start(const std::function<void(qx::ChainCommon&)>& adjust = {})
     {
         qxt::RunOptions o;
         o.block = data.Block();
+        if (adjust) adjust(*o.block);
         return inst.Start("QXDS", o);
     }
 
@@ -292,6 +294,30 @@ TEST(DataSearch, TheReportShowsTwoColumnsAndTheShareOfAllPatients)
     EXPECT_NE(out.find("6 PATIENTS  -  THIS REPRESENTS  20.69% OF ALL 29 PATIENTS."), std::string::npos) << out;
     ASSERT_TRUE(Drive(p, {{"What do you wish to do:", ""}}));
     EXPECT_TRUE(p.ExitsWith(0));
+}
+
+// The report ends with the printer's form feed: each code that is set, no
+// NUL byte for a code of 0.
+TEST(DataSearch, TheReportEndsWithTheFormFeedCodesThatAreSet)
+{
+    struct Case {
+        int code1, code2;
+        std::string ending;
+    };
+    for (const Case& c : {Case{0, 0, ""}, Case{12, 0, "\x0c"}, Case{27, 12, "\x1b\x0c"}}) {
+        SCOPED_TRACE(std::to_string(c.code1) + "," + std::to_string(c.code2));
+        Search s;
+        qxt::Process p = s.Start([&](qx::ChainCommon& b) {
+            b.FormFeedCode1 = c.code1;
+            b.FormFeedCode2 = c.code2;
+        });
+        ASSERT_TRUE(Drive(p, SearchSteps({Criterion("DR", {"2"})})));
+        const std::string out = *s.inst.ReadFile("PRINTER1");
+        EXPECT_EQ(out.find('\0'), std::string::npos) << qxt::Printable(out);
+        EXPECT_TRUE(out.ends_with("OF ALL 29 PATIENTS.\r\n" + c.ending)) << qxt::Printable(out);
+        ASSERT_TRUE(Drive(p, {{"What do you wish to do:", ""}}));
+        EXPECT_TRUE(p.ExitsWith(0));
+    }
 }
 
 TEST(DataSearch, ListNamesThatAreNotASavedListAreRefusedAndTouchNothing)

@@ -147,6 +147,28 @@ TEST(PrintListPageHeader, LaysOutTheHeaderAndFeedsFromPageTwo)
     EXPECT_NE(second.find("P a g e    2 "), std::string::npos);
 }
 
+// A printer is sent each form-feed code that is set, in order, and no NUL
+// byte for a code of 0 (none).
+TEST(FormFeed, SendsTheCodesThatAreSet)
+{
+    struct Case {
+        int code1, code2;
+        std::string want;
+    };
+    for (const Case& c : {Case{27, 12, "\x1b\x0c"}, Case{12, 0, "\x0c"}, Case{0, 12, "\x0c"}, Case{0, 0, ""},
+                          Case{12, 12, "\x0c\x0c"}}) {
+        SCOPED_TRACE(std::to_string(c.code1) + "," + std::to_string(c.code2));
+        qx::Block() = Ansi(1, 1);
+        qx::Block().FormFeedCode1 = c.code1;
+        qx::Block().FormFeedCode2 = c.code2;
+        EXPECT_EQ(qxt::Printable(qx::FormFeed()), qxt::Printable(c.want));
+    }
+    qx::Block().FormFeedCode1 = 12;
+    qx::Block().FormFeedCode2 = 0;
+    const std::string second = Output([&] { qx::PrintListPageHeader(2, "X", "T", "H"); });
+    EXPECT_EQ(qxt::Printable(second.substr(0, 4)), qxt::Printable("\x0c\r\nX")) << "no NUL before the page";
+}
+
 }  // namespace
 
 namespace {
