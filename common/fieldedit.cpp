@@ -178,6 +178,38 @@ FieldAnswer EnterOpenField(std::string_view prompt, int shown) { return RunField
 
 std::string EnterFieldWithHelp(std::string_view prompt, int width) { return RunField(prompt, width).text; }
 
+FieldAnswer EnterMaskedField(std::string_view prompt)
+{
+    FieldAnswer result;
+    Print(prompt);
+    for (;;) {
+        const int key = GetKey();
+        if (key == 0 || key == 1) {
+            std::string typed;
+            FunctionKeyHandler(prompt, typed);  // F5's list request is not taken here
+            continue;
+        }
+        if (key == 13) {
+            NewLine();
+            return result;
+        }
+        if (key == 27) {
+            result.text.clear();
+            result.esc = true;
+            return result;
+        }
+        if (key == 8) {
+            if (!result.text.empty()) {
+                result.text.pop_back();
+                Print("\b \b");
+            }
+        } else if (Printable(key) && result.text.size() < kMaxString) {
+            result.text += static_cast<char>(key);
+            Print("*");
+        }
+    }
+}
+
 bool RefuseQuotes(std::string_view text)
 {
     if (text.find('"') == std::string_view::npos) return false;

@@ -30,6 +30,13 @@ FieldAnswer EnterOpenField(std::string_view prompt, int shown);
 // The same, giving only the answer (Esc gives "").
 std::string EnterFieldWithHelp(std::string_view prompt, int width);
 
+// A line typed with every character shown as "*" (a password, an access
+// word: never shown): characters of the PC set are taken, Backspace takes
+// the last one back, the function keys act as at any entry prompt (F5 gives
+// no list here). Ends on Enter with a new line, or on Esc with `esc` set and
+// the text empty.
+FieldAnswer EnterMaskedField(std::string_view prompt);
+
 // For typed text that will be stored in a record: a double quote is refused
 // with "DO NOT USE QUOTATION MARKS - " and the field is asked again; control
 // characters never enter the text. The message goes to the message line and

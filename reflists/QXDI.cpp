@@ -159,46 +159,15 @@ void EnterIdentityField(Doctor& d, int i, bool keepOnEsc)
     ShowField(d, i);
 }
 
-// Line input whose characters echo as "*". False on Esc.
-bool EnterSecret(std::string_view prompt, std::string& text)
-{
-    text.clear();
-    Print(prompt);
-    for (;;) {
-        int key = GetKey();
-        if (key == 0 || key == 1) {
-            std::string typed;
-            FunctionKeyHandler(prompt, typed);  // Ctrl-C ends; F5 has no list here
-            continue;
-        }
-        if (key == 13) {
-            NewLine();
-            return true;
-        }
-        if (key == 27) {
-            text.clear();
-            return false;
-        }
-        if (key == 8) {
-            if (!text.empty()) {
-                text.pop_back();
-                Print("\b \b");
-            }
-        } else if (key >= 32) {
-            text += static_cast<char>(key);
-            Print("*");
-        }
-    }
-}
-
 // "ENTER PASSWORD: ": up to 8 characters; an empty answer or Esc leaves the
 // password as it is.
 void EnterPassword(Doctor& d)
 {
     for (;;) {
         PositionCursorAtAndClearLine(kPasswordRow, kLabelColumn);
-        std::string pw;
-        if (!EnterSecret("ENTER PASSWORD: ", pw) || pw.empty()) break;
+        const FieldAnswer a = EnterMaskedField("ENTER PASSWORD: ");
+        const std::string& pw = a.text;
+        if (a.esc || pw.empty()) break;
         if (pw.size() > dr::kPasswordLength) continue;
         if (RefuseQuotes(pw)) continue;
         d.password = pw;

@@ -14,7 +14,6 @@
 #include "common/dates.h"
 #include "common/dialogue.h"
 #include "common/fieldedit.h"
-#include "common/keys.h"
 #include "common/money.h"
 #include "common/numfmt.h"
 #include "common/printing.h"
@@ -264,33 +263,6 @@ std::optional<std::vector<Page>> Pages(const std::string& typed)
     return pages;
 }
 
-// A line typed with every character shown as "*": the printer-ready answer
-// may be the access word, which is never shown.
-std::string EnterMasked(std::string_view prompt)
-{
-    Print(prompt);
-    std::string text;
-    for (;;) {
-        const KeyEvent k = ReadKeyEvent();
-        if (k.extended) {
-            if (k.code == kKeyBreak) EndOnBreak();
-            continue;
-        }
-        if (k.code == 13) break;
-        if (k.code == 8 || k.code == 127) {
-            if (!text.empty()) {
-                text.pop_back();
-                Print("\b \b");
-            }
-        } else if (k.code >= 32 && k.code != 127) {
-            text += static_cast<char>(k.code);
-            Print("*");
-        }
-    }
-    NewLine();
-    return text;
-}
-
 void Title()
 {
     ClearScreen();
@@ -305,8 +277,14 @@ void PrintRun(const std::vector<Page>& pages)
     Print("P l a c e   p a p e r   i n   p r i n t e r .");
     PositionCursorAt(11, 19);
     Print("T u r n   p r i n t e r   o n .");
-    PositionCursorAt(13, 8);
-    const std::string answer = EnterMasked("P r e s s   E N T E R   w h e n   r e a d y   (X to Exit):  ");
+    // The answer may be the access word, so it is never shown; Esc does not
+    // answer.
+    FieldAnswer typed;
+    do {
+        PositionCursorAtAndClearLine(13, 8);
+        typed = EnterMaskedField("P r e s s   E N T E R   w h e n   r e a d y   (X to Exit):  ");
+    } while (typed.esc);
+    const std::string& answer = typed.text;
     if (!g_report.corrections && Normalised(answer) == "X") return;
     const std::string& word = LoadInstallationSettings().accessWord;
     if (word.empty() || answer != word) {

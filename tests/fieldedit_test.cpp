@@ -124,6 +124,26 @@ TEST_F(FieldEditor, TellsEscFromEnter)
     });
 }
 
+// A masked field shows a "*" for each character it holds, never the text.
+TEST_F(FieldEditor, MaskedFieldShowsOnlyStarsAndTellsEscFromEnter)
+{
+    InBothModes([&] {
+        qxt::Process p = Start("masked", 0);
+        p.Type("SECRET").Press(Key::kBackspace).Press(Key::kBackspace);
+        ASSERT_TRUE(p.WaitForInput());
+        EXPECT_EQ(p.screen().Row(5), " Name: ****");
+        EXPECT_EQ(p.screen().Cursor(), (qxt::Position{5, 11}));
+        p.Enter("x\"");
+        p.Type("AB").Esc();
+        p.Press(Key::kF5).Enter();
+        p.Enter("Q");
+        ASSERT_TRUE(p.ExitsWith(0));
+        const std::string& out = p.Output();
+        EXPECT_EQ(out.substr(0, out.find("GOT 1")).find("SECR"), std::string::npos) << "the text is never echoed";
+        EXPECT_EQ(Answers(), (Lines{"1|ENTER|SECRx\"", "2|ESC|", "3|ENTER|", "4|ENTER|Q"}));
+    });
+}
+
 TEST_F(FieldEditor, LoneEscIsNotTakenAsTheStartOfTheKeyAfterIt)
 {
     qxt::Process p = Start("field", 5);

@@ -5,7 +5,8 @@
 // viewer started through the command interpreter) or "line" (the line input
 // InputLine) or "printer" (AskPrinterReady) or "alternate" (EnterField on
 // the alternate screen of a window program) or "linestored" (EnterStoredField
-// two lines below the addressed row 5, as a line-mode dialogue asks). The prompt "Name: " is at row 5, column 1; the
+// two lines below the addressed row 5, as a line-mode dialogue asks) or
+// "masked" (EnterMaskedField). The prompt "Name: " is at row 5, column 1; the
 // answer is shown at row 10 as "GOT <n> [<text>] ENTER|ESC" and appended to
 // "FIELDPROBE.OUT" as "<n>|ENTER|<text>" or "<n>|ESC|<text>". The answer "Q"
 // ends the program. The caller patient is 42.
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
             qx::FieldAnswer a;
             if (mode == "printer")
                 a.text = qx::AskPrinterReady();
+            else if (mode == "masked")
+                a = qx::EnterMaskedField("Name: ");
             else if (mode == "line")
                 a.text = qx::InputLine("Name: ");
             else if (mode == "help")
