@@ -327,6 +327,14 @@ std::string TimeText(int hhmm)
     return (h < 10 ? "0" : "") + std::to_string(h) + ":" + (m < 10 ? "0" : "") + std::to_string(m);
 }
 
+// The form number as 6 digits: a number that has outgrown them shows its
+// last six (a damaged record 15 never stops the forms).
+std::string FormNumberText(double number)
+{
+    const long long n = number >= 0 && number < 1e15 ? static_cast<long long>(number) : 0;
+    return pt::Digits(static_cast<long>(n % 1000000), 6);
+}
+
 void Line(const std::string& s)
 {
     std::string t = s;
@@ -345,7 +353,7 @@ struct Patient {
 
 void PrintHeaderBlock(const Visit& v, const Patient* p, int doctor)
 {
-    Line("ENCOUNTER FORM  " + pt::Digits(static_cast<long>(g_run.number), 6));
+    Line("ENCOUNTER FORM  " + FormNumberText(g_run.number));
     Line("--------------");
     const std::string number =
         p ? pt::PatientDisplayNumber(doctor, p->disk, p->patient) : std::string("-NP-");

@@ -326,6 +326,18 @@ TEST_F(QxasTest, ABrokenChainIsRebuilt)
     EXPECT_FALSE(inst.ReadFile("E:APTREBLD"));
 }
 
+// Without the rebuild program nothing is chained: the menu comes back.
+TEST_F(QxasTest, WithoutTheRebuildProgramTheMenuStays)
+{
+    ASSERT_TRUE(inst.RemoveProgram("QXASX"));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+    ASSERT_TRUE(Answer(p, "UP"));
+    EXPECT_NE(p.Output().find("QXASX is not installed: the appointment chains cannot be rebuilt. "), std::string::npos)
+        << p.Report();
+    Leave(p);
+}
+
 TEST_F(QxasTest, AFullBookWritesNothing)
 {
     ASSERT_TRUE(inst.WithLayer([] { ap::Book().WriteHeader({static_cast<int>(ap::kLastRecord) + 1, 0, 0}); }));

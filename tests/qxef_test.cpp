@@ -433,6 +433,19 @@ TEST_F(QxefTest, ABrokenChainLeavesOnlyThatDoctorOut)
     EXPECT_TRUE(forms[0].ends_with("Assign:\r\n" + blank));
 }
 
+// A form number past six digits shows its last six and goes on.
+TEST_F(QxefTest, AFormNumberPastSixDigitsGoesOn)
+{
+    inst.WriteFile("A:NOTES", Notes("0", 1999999));
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:")) << p.Report();
+    for (const char* a : {"ID", "3", "010526", "Y", "N"}) ASSERT_TRUE(Answer(p, a));
+    ASSERT_TRUE(Answer(p, ""));
+    Leave(p);
+    EXPECT_TRUE(inst.ReadFile("PRINTER1").value_or("").starts_with("ENCOUNTER FORM  000000\r\n"));
+    EXPECT_EQ(Flag(), Rec("\"0\",2000000"));
+}
+
 // Another station printing forms: the texts, and nothing printed.
 TEST_F(QxefTest, FormsPrintingAtAnotherStationPrintsNothing)
 {
