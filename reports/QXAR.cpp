@@ -159,7 +159,9 @@ void AskFirst()
     rp::ReceivablesOptions& o = g_report.options;
     const long count = PatientCount();
     for (;;) {
-        const auto n = qx::WholeNumber(Ask("Enter First Patient #: "));
+        const std::string typed = Ask("Enter First Patient #: ");
+        if (typed.empty()) return;
+        const auto n = qx::WholeNumber(typed);
         if (n && *n >= 1 && *n <= count && (o.last == 0 || *n <= o.last)) {
             o.first = static_cast<long>(*n);
             o.list.reset();
@@ -174,6 +176,7 @@ void AskLast()
     const long count = PatientCount();
     for (;;) {
         const std::string typed = qx::UCase(Ask("Enter Last Patient #: "));
+        if (typed.empty()) return;
         if (typed == "END") {
             o.last = 0;
             o.list.reset();

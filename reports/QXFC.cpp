@@ -122,7 +122,9 @@ void AskRange()
     rp::FinanceChargeSettings& s = g_run.settings;
     const long count = pt::PatientCount(pt::PatientMaster().ReadHeader());
     for (;;) {
-        const auto first = qx::WholeNumber(Ask(21, "Enter FIRST patient number: ", 5));
+        const std::string firstText = Ask(21, "Enter FIRST patient number: ", 5);
+        if (firstText.empty()) qx::ReturnToSelectionList();  // nothing is charged
+        const auto first = qx::WholeNumber(firstText);
         const std::string lastText = qx::UCase(Ask(22, "Enter LAST patient number:  ", 5));
         const auto last = lastText == "END" ? std::optional<long long>(count) : qx::WholeNumber(lastText);
         if (first && last && *first >= 1 && *last <= count && *first <= *last) {

@@ -241,7 +241,8 @@ TEST(AgedReceivables, SelectionByCategoryInsuranceDoctorRangeAndList)
         {"either policy", {{prompt, "10"}, {"CODE:", "BC"}, {"SLOW PAY", "N"}, {prompt, "2"}}, {p1, p4, p6}},
         {"slow pays", {{prompt, "10"}, {"CODE:", "BC"}, {"SLOW PAY", "Y"}, {prompt, "2"}}, {p1, p4}},
         {"doctor", {{prompt, "11"}, {"Doctor Number:", "2"}}, {p3}},
-        {"range", {{prompt, "12"}, {"First Patient #:", "2"}, {prompt, "13"}, {"Last Patient #:", "3"}}, {p2, p3}},
+        {"range", {{prompt, "12"}, {"First Patient #:", "2"}, {prompt, "13"}, {"Last Patient #:", "3"},
+                   {prompt, "12"}, {"First Patient #:", ""}}, {p2, p3}},
         {"list", {{prompt, "14"}, {"Enter NAME of list file:", "PICKED"}, {"Is this correct?", "Y"}}, {p4, p1}},
     };
     for (const Case& c : cases) {

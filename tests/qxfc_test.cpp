@@ -239,6 +239,17 @@ TEST(FinanceCharges, ARangeOutsideThePatientsIsAskedAgainAndNIsAskedFromTheStart
     p.Enter("N");
     ASSERT_TRUE(p.WaitFor("Enter first insurance code to be excluded:")) << p.Report();
     EXPECT_EQ(inst.ReadFile("A:PMSLOCK")->substr(0, 3), "\"0\"") << "no lock while the questions are asked";
+    // An empty first patient number leaves without charging anybody.
+    ASSERT_TRUE(qxt::Follow(p, {{"Enter first insurance code to be excluded:", ""},
+                                {"Enter second insurance code to be excluded:", ""},
+                                {"Enter ANNUAL percentage rate", "18"},
+                                {"Please enter the NUMBER of your choice:", "1"},
+                                {"Do you wish to charge by Doctor?", "N"},
+                                {"Enter FIRST patient number:", ""}}))
+        << p.Report();
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_TRUE(inst.Recorded("QXMSLT"));
+    EXPECT_FALSE(inst.Recorded("QXPS"));
 }
 
 TEST(FinanceCharges, ARunStoppedAtAnyWriteIsCompletedByARerun)
