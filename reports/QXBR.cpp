@@ -330,7 +330,8 @@ void Choose(const std::vector<Page>& pages)
 }
 
 // The unattended hand-over: character i "1" prints doctor i. Taken only as
-// "0"s and "1"s, at most one a doctor; anything else is a left-over.
+// "0"s and "1"s, at most one a doctor, naming at least one; anything else is
+// a left-over (an error report leaves "0").
 std::optional<std::vector<int>> Unattended(const std::string& text)
 {
     if (text.empty() || static_cast<int>(text.size()) > g_report.count) return std::nullopt;
@@ -339,6 +340,7 @@ std::optional<std::vector<int>> Unattended(const std::string& text)
         if (text[i] != '0' && text[i] != '1') return std::nullopt;
         if (text[i] == '1') v.push_back(static_cast<int>(i) + 1);
     }
+    if (v.empty()) return std::nullopt;
     return v;
 }
 

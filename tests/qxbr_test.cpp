@@ -205,7 +205,8 @@ TEST(Qxbr, AHandOverOfZerosAndOnesPrintsUnattendedAnythingElseIsALeftOver)
         EXPECT_EQ(rec->block.TransferText1, "");
         EXPECT_EQ(f.Record("A:NOTES", 250, 1), "\"123126\",10");
     }
-    for (const char* left : {"523", "1111", "1 1"}) {
+    // "0" is also what an error report leaves there.
+    for (const char* left : {"523", "1111", "1 1", "0", "000"}) {
         SCOPED_TRACE(left);
         Fixture f;
         qx::ChainCommon b = Block();
@@ -215,6 +216,7 @@ TEST(Qxbr, AHandOverOfZerosAndOnesPrintsUnattendedAnythingElseIsALeftOver)
         ASSERT_TRUE(p.ExitsWith(0));
         EXPECT_EQ(f.Printed(), "");
         EXPECT_FALSE(f.inst.Recorded("QXSTART"));
+        EXPECT_EQ(f.Record("A:NOTES", 250, 1), "\"010126\",0");
         const auto rec = f.inst.Recorded("QXMSLT");
         ASSERT_TRUE(rec);
         EXPECT_EQ(rec->block.TransferText1, "");
