@@ -298,6 +298,12 @@ void ReleaseEveryTerminal(Loc loc)
 
 namespace {
 
+// Removes a file that exists; one that stays is an error, never passed over.
+void Remove(const std::string& name, Loc loc)
+{
+    if (!DeleteFile(name) && FileExists(name)) RaiseWithDetail(Err::DW, 0, name + " could not be removed", loc);
+}
+
 // The header of a batch; nullopt when it cannot be read. An empty file
 // holds no work: (2, 2).
 std::optional<charges::BatchHeader> BatchHeaderOf(const std::string& name, Loc loc)
@@ -330,11 +336,11 @@ void RemoveUnusedBatches(long stations, Loc loc)
         const std::string name = charges::BatchName(std::to_string(n));
         if (!FileExists(name)) continue;
         const auto h = BatchHeaderOf(name, loc);
-        if (h && h->nextFree == 2 && h->firstNotPosted == 2) DeleteFile(name);
+        if (h && h->nextFree == 2 && h->firstNotPosted == 2) Remove(name, loc);
     }
 }
 
-void SweepAlphabetisedList(Loc)
+void SweepAlphabetisedList(Loc loc)
 {
     // The group files of the list, its index and control file, and the
     // group names of the older two-letter layout.
@@ -342,7 +348,7 @@ void SweepAlphabetisedList(Loc)
     for (std::string_view old : {"AB", "CD", "GHI", "N", "OP", "QR", "ST"})
         files.push_back(OnDrive(Drive::AlphaFiles, ":" + std::string(old)));
     for (const std::string& f : files)
-        if (FileExists(f)) DeleteFile(f);
+        if (FileExists(f)) Remove(f, loc);
 }
 
 bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc)

@@ -505,9 +505,7 @@ TEST(QxClean1, RefusalsChangeNothing)
     EXPECT_EQ(qxt::FileDifferences(before, after), "");
 }
 
-// A run killed at any write and then taken up with QXCLEAN1 and RETURN
-// leaves the same files as a run never stopped.
-TEST(QxClean1, AKilledRunTakenUpEndsAsAnUninterruptedOne)
+qxt::FaultCase PassOneCase()
 {
     qxt::FaultCase c;
     c.program = "QXCLEAN1";
@@ -519,25 +517,49 @@ TEST(QxClean1, AKilledRunTakenUpEndsAsAnUninterruptedOne)
         Fixture::Build(inst, data);
     };
     c.steps = HardDiskRun();
+    return c;
+}
+
+// After a stopped run, QXCLEAN1 again: RETURN takes a run under way up; a
+// run stopped during its questions is begun again. True when it was taken up.
+bool TakeUp(const qxt::FaultCase& c, const qxt::FaultRun& k)
+{
+    const auto r = Fixture::ReadRun(*k.inst);
+    qxt::Process again = k.inst->Start("QXCLEAN1", c.opts);
+    const bool underWay = r && (r->disk > 0 || r->phase != run::Phase::kPass1);
+    // Stopped before the questions were all answered, nothing of the run
+    // was written: it is begun again.
+    EXPECT_TRUE(qxt::Follow(again, underWay ? std::vector<qxt::Step>{{"A HOUSE CLEANING RUN IS UNDER WAY", ""}}
+                                             : c.steps));
+    EXPECT_TRUE(again.ExitsWith(0));
+    EXPECT_EQ(qxt::FileDifferences(*k.reference, qxt::Snapshot(*k.inst)), "");
+    return underWay;
+}
+
+// A run killed at any write and then taken up with QXCLEAN1 and RETURN
+// leaves the same files as a run never stopped.
+TEST(QxClean1, AKilledRunTakenUpEndsAsAnUninterruptedOne)
+{
+    const qxt::FaultCase c = PassOneCase();
     int resumed = 0;
     const qxt::FaultSweep sweep = qxt::RunAtEveryWrite(c, qxt::Fault::kKill, [&](const qxt::FaultRun& k) {
         ASSERT_TRUE(k.killed) << k.exit.Describe() << k.screen;
-        const auto r = Fixture::ReadRun(*k.inst);
-        qxt::Process again = k.inst->Start("QXCLEAN1", c.opts);
-        if (r && (r->disk > 0 || r->phase != run::Phase::kPass1)) {
-            ++resumed;
-            ASSERT_TRUE(qxt::Follow(again, {{"A HOUSE CLEANING RUN IS UNDER WAY", ""}}));
-        } else {
-            // Stopped before the questions were all answered: nothing of
-            // the run was written, and it is begun again.
-            ASSERT_TRUE(qxt::Follow(again, c.steps));
-        }
-        ASSERT_TRUE(again.ExitsWith(0));
-        qxt::Files got = qxt::Snapshot(*k.inst);
-        EXPECT_EQ(qxt::FileDifferences(*k.reference, got), "");
+        resumed += TakeUp(c, k);
     });
     EXPECT_GT(sweep.writes, 20);
     EXPECT_GT(resumed, 10);
+}
+
+// A write that fails as on a full disk is reported, never passed over; the
+// run is then taken up as after a kill.
+TEST(QxClean1, AFailedWriteIsReportedAndTheRunTakenUp)
+{
+    const qxt::FaultCase c = PassOneCase();
+    qxt::RunAtEveryWrite(c, qxt::Fault::kFail, [&](const qxt::FaultRun& k) {
+        EXPECT_NE(k.exit.code, 0) << k.screen;
+        EXPECT_NE(k.screen.find("BUG IN LINE"), std::string::npos) << k.screen;
+        TakeUp(c, k);
+    });
 }
 
 }  // namespace
