@@ -253,22 +253,24 @@ void RebuildTransactions(const RebuildPlan& plan, const std::function<void(const
             std::string patient;
             ReadRecord(retired.no(), rec - disk.first + 2, "s", {patient}, loc);
             patient.resize(80, ' ');
-            const pt::PatientSlot slot = master.Read(rec, loc);
+            std::string text = master.ReadText(rec, loc);
+            const bool deleted = text == pt::kDeletedText;
             if (line.balance == 0 && line.remove == 1) {
-                if (!slot.deleted) master.WriteDeleted(rec, loc);
+                if (!deleted) master.WriteDeleted(rec, loc);
                 if (ups && rec <= upsCount) schema::WriteSchema(ups->no(), rec, StatementSent{}, loc);
                 continue;
             }
-            if (slot.deleted) continue;
+            if (deleted) continue;
             std::vector<pt::ItemData> kept =
                 KeptItems(plan, rec, line, patient.substr(71, 2), items.Chain(patient.substr(73, 7), loc));
             const auto [head, tail] = live.Write(kept, loc);
 
-            pt::PatientRecord p = slot.record;
-            p.ledgerHead = head;
-            p.ledgerTail = tail;
-            p.postingLink = std::string(pt::kEmptyChain);
-            master.Write(rec, p, loc);
+            // Positions 162-168 head, 169-175 tail, 188-194 the posting's link.
+            text.resize(pt::PatientRecord::kLength, ' ');
+            text.replace(161, 7, head);
+            text.replace(168, 7, tail);
+            text.replace(187, 7, pt::kEmptyChain);
+            WriteRecord(master.no(), rec, "s", {text}, loc);
 
             const long dn = pt::PatientOfRecord(rec);
             if (dn >= 1 && dn <= datesCount) {
