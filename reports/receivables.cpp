@@ -25,6 +25,7 @@ namespace lg = qx::ledger;
 ReceivablesSources::ReceivablesSources(Loc loc)
     : ledger(loc), accounts_(pt::TransactionFile(pt::kAccounts), pt::kAccountsLength, loc)
 {
+    accountRecords_ = RecordCount(accounts_.no(), loc);
     const std::string res = pt::PatientFile(pt::kResparty);
     if (FileExists(res)) resparty_.emplace(res, pt::kRespartyLength, loc);
 }
@@ -32,7 +33,7 @@ ReceivablesSources::ReceivablesSources(Loc loc)
 std::int64_t ReceivablesSources::AccountBalance(long record, Loc loc) const
 {
     const long patient = pt::PatientOfRecord(record);
-    if (patient < 1 || patient > RecordCount(accounts_.no(), loc)) return 0;
+    if (patient < 1 || patient > accountRecords_) return 0;
     return schema::ReadSchema<pt::AccountRecord>(accounts_.no(), patient, loc).balance;
 }
 
@@ -98,10 +99,21 @@ PatientAging AgePatient(const ReceivablesSources& src, long record, const Receiv
         return a;
     }
     const int primary = ValInt(a.patient.doctor);
+    // The ledger's own aging is the report's unless the slow-pay rules or
+    // the treating doctors ask for another.
+    const bool own = !o.slowPay && !o.treating;
     std::map<int, std::int64_t> doctorBalance;
     std::int64_t balance = 0;
     long lastKey = -1;
     for (const lg::ShownItem& s : l.items) {
+        if (s.payment && !pt::IsAdjustmentKind(s.paymentKind)) {
+            const long key = DateKey(s.date.substr(0, 6), work);
+            if (key >= lastKey) {
+                lastKey = key;
+                a.last = LastPayment{s.date.substr(0, 6), -s.value, s.paymentKind};
+            }
+        }
+        if (own) continue;
         balance += s.value;
         const int doctor = o.treating ? s.doctor : primary;
         doctorBalance[doctor] += s.value;
@@ -110,17 +122,15 @@ PatientAging AgePatient(const ReceivablesSources& src, long record, const Receiv
             a.aging.AddOpen(*s.open, date, work);
             a.byDoctor[doctor].AddOpen(*s.open, date, work);
         }
-        if (s.payment && !pt::IsAdjustmentKind(s.paymentKind)) {
-            const long key = DateKey(s.date.substr(0, 6), work);
-            if (key >= lastKey) {
-                lastKey = key;
-                a.last = LastPayment{s.date.substr(0, 6), -s.value, s.paymentKind};
-            }
-        }
     }
-    a.aging.ApplyCredit(balance, o.slowPay);
-    doctorBalance.try_emplace(primary, 0);
-    for (const auto& [doctor, b] : doctorBalance) a.byDoctor[doctor].ApplyCredit(b, o.slowPay);
+    if (own) {
+        a.aging = l.aging;
+        a.byDoctor[primary] = l.aging;
+    } else {
+        a.aging.ApplyCredit(balance, o.slowPay);
+        doctorBalance.try_emplace(primary, 0);
+        for (const auto& [doctor, b] : doctorBalance) a.byDoctor[doctor].ApplyCredit(b, o.slowPay);
+    }
     a.accountBalance = src.AccountBalance(record, loc);
     return a;
 }

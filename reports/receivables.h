@@ -65,6 +65,7 @@ public:
 
 private:
     ScopedRecordFile accounts_;
+    long accountRecords_ = 0;
     std::optional<ScopedRecordFile> resparty_;
     mutable std::unordered_map<std::string, std::string> companies_;
     mutable std::unordered_map<int, std::string> doctors_;
