@@ -446,6 +446,20 @@ TEST_F(QxefTest, AFormNumberPastSixDigitsGoesOn)
     EXPECT_EQ(Flag(), Rec("\"0\",2000000"));
 }
 
+// A single-user installation takes no flag (a holder there is passed
+// over) and keeps its numbers all the same.
+TEST_F(QxefTest, ASingleUserInstallationNumbersItsFormsToo)
+{
+    block.SingleUser = 1;
+    inst.WriteFile("A:NOTES", Notes("2", 41));
+    qxt::Process p = Start();
+    UpToThePrinter(p);
+    ASSERT_TRUE(Answer(p, ""));
+    Leave(p);
+    EXPECT_EQ(Forms(inst.ReadFile("PRINTER1").value_or("")).size(), 3u);
+    EXPECT_EQ(Flag(), Rec("\"0\",44"));
+}
+
 // Another station printing forms: the texts, and nothing printed.
 TEST_F(QxefTest, FormsPrintingAtAnotherStationPrintsNothing)
 {
