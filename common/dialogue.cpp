@@ -91,4 +91,18 @@ void ShowOnMessageLine(std::string_view text, double rounds, int row, int col)
     PositionCursorAtAndClearLine(row, col);
 }
 
+bool ChangeOptions(const std::function<void()>& show, int row, int col, std::string_view prompt,
+                   const std::function<void(const std::string&)>& change)
+{
+    for (;;) {
+        show();
+        PositionCursorAtAndClearLine(row, col);
+        const FieldAnswer a = EnterField(prompt, 1);
+        if (a.esc) return false;
+        const std::string c = Trim(a.text);
+        if (c.empty()) return true;
+        change(c);
+    }
+}
+
 }  // namespace qx

@@ -57,4 +57,11 @@ void WaitForReturn(std::string_view prompt);
 inline constexpr int kMessageLine = 24;
 void ShowOnMessageLine(std::string_view text, double rounds, int row = kMessageLine, int col = 1);
 
+// An options screen: `show` draws it, then the number of the option to
+// change is asked in a field of one at (`row`, `col`) and given to `change`
+// (trimmed), again and again. True when Enter alone leaves the options as
+// they stand, false on Esc.
+bool ChangeOptions(const std::function<void()>& show, int row, int col, std::string_view prompt,
+                   const std::function<void(const std::string&)>& change);
+
 }  // namespace qx

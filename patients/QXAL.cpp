@@ -132,19 +132,17 @@ void AskDoctor(ListOptions& o)
     o.doctorName.clear();
     if (typed.empty()) return;
     const auto n = qx::WholeNumber(typed);
-    qx::doctors::Address a;
-    const bool found = n && *n >= 1 && *n <= qx::doctors::kMaxDoctors &&
-                       !qx::TrapAny([&] { a = qx::doctors::ReadAddress(static_cast<int>(*n)); });
-    if (!found || Trim(a.name).empty()) {
+    const auto a = n ? qx::doctors::FindNamedDoctor(*n) : std::nullopt;
+    if (!a) {
         qx::ShowOnMessageLine("DOCTOR #" + typed + " DOES NOT EXIST.", 3, 22, 20);
         return;
     }
     qx::PositionCursorAtAndClearLine(21, 20);
-    qx::PrintStored(a.name);
+    qx::PrintStored(a->name);
     qx::PositionCursorAt(22, 20);
     if (qx::Confirm("Is this the correct doctor? ")) {
         o.doctor = static_cast<int>(*n);
-        o.doctorName = a.name;
+        o.doctorName = a->name;
     }
 }
 
@@ -163,7 +161,7 @@ void AskGroup(ListOptions& o)
 // The options screen; false when the user left it by Esc.
 bool AskOptions(ListOptions& o)
 {
-    for (;;) {
+    const auto show = [&] {
         Title();
         PrintAt(5, 0, "              User Selected Options:");
         const std::string lines[] = {"1) Include Address and Phone #  " + YesNo(o.address),
@@ -176,17 +174,14 @@ bool AskOptions(ListOptions& o)
             PrintAt(row, 27, l);
             row += 2;
         }
-        qx::PositionCursorAtAndClearLine(18, 0);
-        const qx::FieldAnswer a = qx::EnterField("    Enter Number you wish to change: ", 1);
-        if (a.esc) return false;
-        const std::string c = Trim(a.text);
-        if (c.empty()) return true;
+    };
+    return qx::ChangeOptions(show, 18, 0, "    Enter Number you wish to change: ", [&](const std::string& c) {
         if (c == "1") o.address = !o.address;
         else if (c == "2") o.medicalRecord = !o.medicalRecord;
         else if (c == "3") o.birthDate = !o.birthDate;
         else if (c == "4") AskDoctor(o);
         else if (c == "5") AskGroup(o);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -401,10 +396,7 @@ void List(bool printer)
 
 void Run()
 {
-    if (Block().WorkDate.size() != 6) {
-        g_program.fromPrompt = true;
-        qx::FillBlockForPrompt();
-    }
+    g_program.fromPrompt = qx::FillBlockIfFromPrompt();
     qx::ArmProgramErrorHandler();
     {
         pt::PatientMaster m;

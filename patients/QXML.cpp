@@ -41,6 +41,7 @@ using qx::UCase;
 constexpr std::string_view kTitle = "M a i l i n g   L a b e l s";
 // The billed codes of the last billing run, on the patient-file drive.
 constexpr std::string_view kBilledCodes = ":INSCODES";
+constexpr std::string_view kChangePrompt = "Enter the number you wish to change: ";
 
 struct PatientOptions {
     bool lastNameFirst = true;   // 1
@@ -171,14 +172,13 @@ void AskDoctor(PatientOptions& o)
     o.doctor = 0;
     if (typed.empty()) return;
     const auto n = qx::WholeNumber(typed);
-    qx::doctors::Address a;
-    if (!n || *n < 1 || *n > qx::doctors::kMaxDoctors ||
-        qx::TrapAny([&] { a = qx::doctors::ReadAddress(static_cast<int>(*n)); }) || Trim(a.name).empty()) {
+    const auto a = n ? qx::doctors::FindNamedDoctor(*n) : std::nullopt;
+    if (!a) {
         Message("DOCTOR NUMBER " + typed + " DOES NOT EXIST. ", 3);
         return;
     }
     qx::PositionCursorAtAndClearLine(21, 10);
-    qx::PrintStored(a.name);
+    qx::PrintStored(a->name);
     qx::PositionCursorAt(22, 10);
     if (qx::Confirm("Is this the correct doctor? ")) o.doctor = static_cast<int>(*n);
 }
@@ -187,7 +187,7 @@ void AskDoctor(PatientOptions& o)
 bool PatientOptionsScreen()
 {
     PatientOptions& o = g_program.patient;
-    for (;;) {
+    const auto show = [&] {
         Title();
         PrintAt(4, 28, "USER SELECTED OPTIONS");
         const std::string lines[] = {
@@ -203,11 +203,8 @@ bool PatientOptionsScreen()
             PrintAt(row, 15, l);
             row += 2;
         }
-        qx::PositionCursorAtAndClearLine(20, 10);
-        const qx::FieldAnswer a = qx::EnterField("Enter the number you wish to change: ", 1);
-        if (a.esc) return false;
-        const std::string c = Trim(a.text);
-        if (c.empty()) return true;
+    };
+    return qx::ChangeOptions(show, 20, 10, kChangePrompt, [&](const std::string& c) {
         if (c == "1") o.lastNameFirst = !o.lastNameFirst;
         else if (c == "2") o.numbers = !o.numbers;
         else if (c == "3") o.medicalRecords = !o.medicalRecords;
@@ -215,7 +212,7 @@ bool PatientOptionsScreen()
         else if (c == "5") o.copies = AskCopies(o.copies);
         else if (c == "6") AskDoctor(o);
         else if (c == "7") o.across = AskAcross(o.across);
-    }
+    });
 }
 
 // Four made-up labels in the label layout.
@@ -507,21 +504,18 @@ std::vector<std::string> BilledCodes()
 bool InsuranceOptionsScreen()
 {
     InsuranceOptions& o = g_program.insurance;
-    for (;;) {
+    const auto show = [&] {
         Title();
         PrintAt(4, 28, "USER SELECTED OPTIONS");
         PrintAt(6, 15, "1) Number of copies:                     " + std::to_string(o.copies));
         PrintAt(8, 15, "2) Number of labels across:              " + std::to_string(o.across));
         PrintAt(10, 15, "3) Print labels for each patient billed:  " + YesNo(o.eachBilled));
-        qx::PositionCursorAtAndClearLine(20, 10);
-        const qx::FieldAnswer a = qx::EnterField("Enter the number you wish to change: ", 1);
-        if (a.esc) return false;
-        const std::string c = Trim(a.text);
-        if (c.empty()) return true;
+    };
+    return qx::ChangeOptions(show, 20, 10, kChangePrompt, [&](const std::string& c) {
         if (c == "1") o.copies = AskCopies(o.copies);
         else if (c == "2") o.across = AskAcross(o.across);
         else if (c == "3") o.eachBilled = !o.eachBilled;
-    }
+    });
 }
 
 void InsuranceLabels()
@@ -587,10 +581,7 @@ void InsuranceLabels()
 
 void Run()
 {
-    if (Block().WorkDate.size() != 6) {
-        g_program.fromPrompt = true;
-        qx::FillBlockForPrompt();
-    }
+    g_program.fromPrompt = qx::FillBlockIfFromPrompt();
     qx::ArmProgramErrorHandler();
     qx::ClearScreen();
     PrintAt(12, 30, "UPD-3.4:11/01 ");

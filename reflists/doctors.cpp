@@ -265,6 +265,14 @@ bool LookUpDoctor(int n, Address& out, Loc loc)
     return found;
 }
 
+std::optional<Address> FindNamedDoctor(long long n)
+{
+    if (n < 1 || n > kMaxDoctors) return std::nullopt;
+    Address a;
+    if (TrapAny([&] { a = ReadAddress(static_cast<int>(n)); }) || Trim(a.name).empty()) return std::nullopt;
+    return a;
+}
+
 void ShowNoSuchDoctor(int n, Loc loc)
 {
     PrintItems("cic", {"      Sorry,  Doctor # ", n, " doesn't exist - - "}, loc);

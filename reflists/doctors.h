@@ -13,6 +13,7 @@
 #include <array>
 #include <initializer_list>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,9 @@ Address ReadAddress(int n, Loc loc = Loc::current());
 // current line, when there is no such doctor (n outside 1..99, or the record
 // is missing, never written or short).
 bool LookUpDoctor(int n, Address& out, Loc loc = Loc::current());
+// Doctor n's address when n is 1..99 and the record can be read and names
+// the doctor; nothing otherwise, and no message (for dialogues with their own).
+std::optional<Address> FindNamedDoctor(long long n);
 // The message alone, for a doctor number that is refused before any read.
 void ShowNoSuchDoctor(int n, Loc loc = Loc::current());
 

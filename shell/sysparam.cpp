@@ -233,4 +233,11 @@ void FillBlockForPrompt()
     Block().WorkDate = s.workDate.empty() ? TodayDate() : s.workDate;
 }
 
+bool FillBlockIfFromPrompt()
+{
+    if (Block().WorkDate.size() == 6) return false;
+    FillBlockForPrompt();
+    return true;
+}
+
 }  // namespace qx

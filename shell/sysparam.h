@@ -115,5 +115,9 @@ void CopyToBlock(const SysParams& p, ChainCommon& b);
 // terminal takes it (SETTINGS, QX_WORKDATE, the clock). Without a whole
 // "SYSPAR" it says so and ends the program (exit 1).
 void FillBlockForPrompt();
+// For a program that runs chained or from the prompt: true, and the block
+// filled as FillBlockForPrompt does, when it came without a common block (no
+// working date).
+bool FillBlockIfFromPrompt();
 
 }  // namespace qx
