@@ -391,7 +391,7 @@ std::string AskDate(int row, std::string_view prompt, bool emptyIsWorkDate)
         if (t.empty()) {
             if (!emptyIsWorkDate) return std::string(6, ' ');
             const std::string wd = Block().WorkDate;
-            PrintAt(row, 23, wd);
+            PrintAt(row, static_cast<int>(prompt.size()), wd);  // in the field, after the prompt
             Flush();
             Pause(0.5);
             return wd;

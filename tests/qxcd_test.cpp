@@ -285,6 +285,32 @@ TEST(ClinicalData, DiscontinuingChangesOnlyTheDateOfTheChosenTreatment)
     EXPECT_EQ(f.inst.ReadFile("E:DRGLST"), want);
 }
 
+TEST(ClinicalData, AnEmptyDiscontinueDateIsTheWorkDateShownAfterItsPrompt)
+{
+    Fixture f;
+    const long patient = pt::PatientOfRecord(f.john);
+    f.data.With([&] {
+        pt::RecordDrugTreatments(patient, {{.drug = 1, .prescribed = "010126", .discontinued = "      ", .dosage = "ONE"}});
+    });
+    const std::string before = *f.inst.ReadFile("E:DRGLST");
+    qxt::Process p = f.StartFor("QXDT", f.john);
+    ASSERT_TRUE(Drive(p, {{"Please enter your choice:", "DC"},
+                          {"Enter the number of the drug to be discontinued", "1"},
+                          {"Is the drug you wish to discontinue?", "Y"},
+                          {"Enter date discontinued:", ""}}));
+    ASSERT_TRUE(p.WaitFor("Is this correct?"));
+    const std::string work = f.block.WorkDate;
+    EXPECT_TRUE(p.screen().Contains("Enter date discontinued: " + work)) << p.screen().Dump();
+    ASSERT_TRUE(Drive(p, {{"Is this correct?", "Y"},
+                          {"Enter the number of the drug to be discontinued", "X"},
+                          {"Please enter your choice:", ""},
+                          {"Enter Patient Name or Number:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    std::string want = before;
+    want.replace(75 + 12, 6, work);
+    EXPECT_EQ(f.inst.ReadFile("E:DRGLST"), want);
+}
+
 // Allergies as QXCD hands the patient over, recorded from the pending list.
 std::vector<long> AllergyDrugs(const Fixture& f, long rec)
 {
