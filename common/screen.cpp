@@ -94,6 +94,9 @@ void ClearScreen()
 {
     ShadowClearScreen();
     PrintTerminalBytes(Block().ClearScreenSeq);
+    // The PC's console driver homes the cursor on a clear; an ANSI terminal
+    // leaves it where it was, so what follows would start on that row.
+    if (AnsiTerminal()) PrintTerminalBytes("\x1b[H");
     NewLine();
 }
 

@@ -109,7 +109,9 @@ TEST(TerminalControl, ClearScreenReverseAndInputField)
     qx::Block().ClearScreenSeq = "\x1b[2J";
     qx::Block().ReverseOnSeq = "\x1b[7m";
     qx::Block().ReverseOffSeq = "\x1b[0m";
-    EXPECT_EQ(Output([] { qx::ClearScreen(); }), "\x1b[2J\r\n");
+    // The cursor is sent home after the clear: a terminal of today, unlike
+    // the PC's console driver, leaves it on its row.
+    EXPECT_EQ(Output([] { qx::ClearScreen(); }), "\x1b[2J\x1b[H\r\n");
     EXPECT_EQ(Output([] { qx::ReverseOn(); qx::ReverseOff(); }), "\x1b[7m\x1b[0m");
     EXPECT_EQ(Output([] { qx::ShowInputField("_", 4); }), "____\b\b\b\b");
     EXPECT_EQ(Output([] { qx::ShowInputField("_", 0); }), "");
