@@ -75,6 +75,9 @@ std::string Upper(std::string s)
 
 bool Ask(std::string_view question) { return qx::AskYesOrNoLine(question); }
 
+// The drive of the retired disks.
+std::string Drive() { return qx::Block().FloppyDrive; }
+
 void Title()
 {
     qx::ClearScreen();
@@ -147,6 +150,13 @@ void AskCapacity(run::Answers& a, const qx::patients::PmasHeader& h)
         }
         const auto n = qx::WholeNumber(answer);
         if (!n || *n <= 0) continue;
+        // The disks' files are named as the live transaction files: the
+        // drive of the disks must be another.
+        if (clean::DiskDriveHoldsLedgers()) {
+            qx::PrintLine("DRIVE " + Drive() + " HOLDS THE TRANSACTION FILES: ANSWER HARD DISK, OR GIVE THE");
+            qx::PrintLine("RETIRED DISKS A DRIVE OF THEIR OWN WITH QXINIT.");
+            continue;
+        }
         const long long k = clean::CapacityInKilobytes(*n);
         qx::PrintLine("FORMATTED Retired Disk capacity = " + std::to_string(k) + "k");
         if (!Ask("Is this correct? ")) continue;
@@ -267,8 +277,6 @@ void ShowProgressLine(std::string_view text)
     qx::Print(text);
     qx::Flush();
 }
-
-std::string Drive() { return qx::Block().FloppyDrive; }
 
 void Mount(const run::Answers& a, int disk, bool notNew)
 {

@@ -351,6 +351,8 @@ void SweepAlphabetisedList(Loc loc)
         if (FileExists(f)) Remove(f, loc);
 }
 
+bool DiskDriveHoldsLedgers() { return DriveLetter(Drive::Floppy) == DriveLetter(Drive::TransactionFiles); }
+
 bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc)
 {
     // An empty ":RETPMAS" is one this run made and was stopped before its
@@ -363,6 +365,11 @@ bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc)
 void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
 {
     const cleanrun::Answers& a = run.answers;
+    if (!a.hardDisk && DiskDriveHoldsLedgers())
+        RaiseWithDetail(Err::OE, 0,
+                        "the retired disks' drive " + DriveLetter(Drive::Floppy) +
+                            " holds the transaction files: their files would take each other's place",
+                        loc);
     LedgerSources src(loc);
     const pt::PmasHeader h = src.header;
     const long end = h.pmas - 1;  // the last patient record

@@ -97,6 +97,11 @@ struct RetireHooks {
     std::function<void(const cleanrun::DiskDone&)> finished;
 };
 
+// True when the retired disks cannot be in the retired-disk drive: it is
+// the drive of the transaction files, whose names the disks' files share
+// (the hard disk's files carry their disk number and are not concerned).
+bool DiskDriveHoldsLedgers();
+
 // True when disk `disk` may be written for this run: no ":RETPMAS" there
 // (or an empty one), or the one this run began on it.
 bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc = Loc::current());
@@ -104,7 +109,8 @@ bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc = Loc::current());
 // Runs pass 1 from the run's disk (run.disk, the first not finished) to the
 // end of the master; the run file records each disk finished and, at the
 // end, that pass 2 is due. Raises "DC" when a ledger of the master is
-// damaged (nothing of it is retired: the run stays at that disk).
+// damaged (nothing of it is retired: the run stays at that disk), "OE"
+// before anything is written when the disks' drive holds the ledgers.
 void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc = Loc::current());
 
 }  // namespace qx::ledger::clean

@@ -423,6 +423,34 @@ TEST(QxClean1, AskedDiskCountAndACapacityWithoutRoomIsAskedAgain)
     EXPECT_FALSE(f.Run());
 }
 
+// The disks' files are named as the live transaction files: on the drive
+// of those, only the hard-disk mode (its names carry the disk number) is
+// taken.
+TEST(QxClean1, DisksAreNotWrittenOverTheTransactionFiles)
+{
+    Fixture f;
+    qx::SysParams p;
+    ASSERT_TRUE(f.inst.WithLayer([&] {
+        qx::ReadSysParams(p);
+        p.drives[qx::kFloppyDrive] = "D";
+        qx::WriteSysParams(p);
+    }));
+    const std::string transactions = *f.inst.ReadFile("D:TRANSREC");
+    qxt::Process run = f.Start();
+    ASSERT_TRUE(qxt::Follow(run, {{"Press RETURN to continue (X to exit):", ""},
+                                  {"Enter FORMATTED Retired Disk capacity:", "360"}}));
+    ASSERT_TRUE(run.WaitFor("DRIVE D HOLDS THE TRANSACTION FILES: ANSWER HARD DISK"));
+    auto rest = Questions("HARD DISK", false);
+    rest.erase(rest.begin(), rest.begin() + 2);
+    rest.insert(rest.begin(), {"", "HARD DISK"});
+    rest.push_back({"W h e n   R e a d y", ""});
+    ASSERT_TRUE(qxt::Follow(run, rest));
+    ASSERT_TRUE(run.ExitsWith(0));
+    EXPECT_EQ(*f.inst.ReadFile("D:TRANSREC"), transactions);
+    EXPECT_TRUE(f.inst.Exists("D:TRANSREC1"));
+    EXPECT_TRUE(f.inst.Recorded("QXCLEAN2"));
+}
+
 // Every refusal leaves the files as they were; "PASS 3" goes to pass 3 at
 // once with the terminals kept out.
 TEST(QxClean1, RefusalsChangeNothing)
