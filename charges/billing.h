@@ -20,11 +20,12 @@
 #include "common/errors.h"
 #include "common/recfile.h"
 #include "common/schema.h"
+#include "patients/files.h"
 
 namespace qx::billing {
 
-inline constexpr std::string_view kBillingQueue = ":BILLING";
-inline constexpr int kBillingLength = 10;
+inline constexpr std::string_view kBillingQueue = patients::kBilling;
+inline constexpr int kBillingLength = patients::kBillingLength;
 
 // A record of ":BILLING", and a line of a claim type's queue: the ":PMAS"
 // record number of a queued patient.

@@ -21,8 +21,8 @@ namespace qx::charges {
 
 namespace {
 
-constexpr int kDxListLength = 25;
-constexpr int kOtodxLength = 50;
+using patients::kDxListLength;
+using patients::kOtodxLength;
 constexpr int kIcdLength = 42;
 
 std::string Fit(std::string_view v, std::size_t w)
@@ -127,11 +127,11 @@ long FindDiagnosisCode(std::string_view code, Loc loc)
 std::vector<WorkDiagnosis> ReadPatientDiagnoses(long firstRecord, Loc loc)
 {
     std::vector<WorkDiagnosis> out;
-    const std::string dx = patients::TransactionFile(":DXLIST");
+    const std::string dx = patients::TransactionFile(patients::kDxList);
     if (firstRecord < 1 || !FileExists(dx)) return out;
     ScopedRecordFile f(dx, kDxListLength, loc);
     const long count = RecordCount(f.no(), loc);
-    const std::string oto = patients::TransactionFile(":OTODX");
+    const std::string oto = patients::TransactionFile(patients::kOtodx);
     long r = firstRecord;
     for (int steps = 0; r >= 1 && r <= count && out.size() < kMostDiagnoses && steps <= count; ++steps) {
         double ref = 0, owner = 0, next = 0;

@@ -39,7 +39,7 @@ void ReadNoteRecords(int no, LedgerNote& n, Loc loc)
 
 }  // namespace
 
-std::string LedgerNoteFile() { return OnDrive(Drive::ClinicalFiles, ":PTNOTES"); }
+std::string LedgerNoteFile() { return patients::ClinicalFile(patients::kPtNotes); }
 
 bool NotesKept() { return FileExists(Pmas2File()); }
 

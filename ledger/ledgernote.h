@@ -13,10 +13,11 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "patients/files.h"
 
 namespace qx::ledger {
 
-inline constexpr int kNoteRecordLength = 100;
+inline constexpr int kNoteRecordLength = patients::kPtNotesLength;
 inline constexpr std::size_t kNoteLineWidth = 70;
 inline constexpr std::string_view kNoteLockName = ":DRGLOCK";
 inline constexpr std::string_view kNoteLockGroup = "PATIENT FILES";

@@ -46,8 +46,8 @@ using patients::PmasHeader;
 constexpr int kGroupLimit = 25;
 using charges::kCrossLength;
 constexpr int kCrossPtrLength = 31;
-constexpr int kDxListLength = 25;
-constexpr int kOtodxLength = 50;
+using patients::kDxListLength;
+using patients::kOtodxLength;
 constexpr long kOneTimeBase = 1000000;
 
 long g_currentPatient = 0;
@@ -55,8 +55,8 @@ long g_lastItemPatient = 0;
 
 std::string CrossFile() { return charges::CrossFileName(); }
 std::string CrossPtrFile() { return OnDrive(Drive::SystemFiles, ":CROSSPTR"); }
-std::string DxListFile() { return patients::TransactionFile(":DXLIST"); }
-std::string OtodxFile() { return patients::TransactionFile(":OTODX"); }
+std::string DxListFile() { return patients::TransactionFile(patients::kDxList); }
+std::string OtodxFile() { return patients::TransactionFile(patients::kOtodx); }
 
 // ":CROSS" records 2 on: the layout of the charges library, which reversals share.
 using charges::CrossEntry;

@@ -145,7 +145,7 @@ bool PassesDiagnosis(const PatientRecord& r, const Criterion& c, Loc loc)
 {
     long next = r.Number(&PatientRecord::dxList);
     if (next <= 0) return false;
-    const std::string list = TransactionFile(":DXLIST");
+    const std::string list = TransactionFile(kDxList);
     if (!FileExists(list)) return false;
     ScopedRecordFile f(list, 25, loc);
     const long count = RecordCount(f.no(), loc);
@@ -158,7 +158,7 @@ bool PassesDiagnosis(const PatientRecord& r, const Criterion& c, Loc loc)
         } else {
             std::string code, text;
             const bool oneTime = dx >= 1000000;
-            const std::string file = oneTime ? TransactionFile(":OTODX") : CodeListFile(":ICD");
+            const std::string file = oneTime ? TransactionFile(kOtodx) : CodeListFile(":ICD");
             const auto err = TrapAny([&] {
                 ScopedRecordFile d(file, oneTime ? 50 : 42, loc);
                 ReadRecord(d.no(), oneTime ? dx - 1000000 : dx, "ss", {code, text}, loc);

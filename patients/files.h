@@ -19,6 +19,12 @@ inline constexpr int kPmas2Length = 50;
 inline constexpr int kTransrecLength = 65;
 inline constexpr int kTransrc2Length = 112;
 inline constexpr int kPaymentsLength = 50;
+inline constexpr int kBillingLength = 10;   // insurance billing queue
+inline constexpr int kDxListLength = 25;    // diagnosis lists
+inline constexpr int kOtodxLength = 50;     // one-time diagnoses
+inline constexpr int kWorkLength = 50;      // clinical work files
+inline constexpr int kTworkLength = 50;
+inline constexpr int kPtNotesLength = 100;  // ledger notes
 
 // Designators, each on the drive of its file class.
 inline constexpr std::string_view kPmas = ":PMAS";          // PatientFileDrive
@@ -30,7 +36,13 @@ inline constexpr std::string_view kAccounts = ":ACCOUNTS";  // TransactionFileDr
 inline constexpr std::string_view kTransrec = ":TRANSREC";  // TransactionFileDrive
 inline constexpr std::string_view kTransrc2 = ":TRANSRC2";  // TransactionFileDrive
 inline constexpr std::string_view kPayments = ":PAYMENTS";  // TransactionFileDrive
+inline constexpr std::string_view kBilling = ":BILLING";    // PatientFileDrive
+inline constexpr std::string_view kDxList = ":DXLIST";      // TransactionFileDrive
+inline constexpr std::string_view kOtodx = ":OTODX";        // TransactionFileDrive
 inline constexpr std::string_view kPmas2 = ":PMAS2";        // ClinicalFileDrive
+inline constexpr std::string_view kWork = ":WORK";          // ClinicalFileDrive
+inline constexpr std::string_view kTwork = ":TWORK";        // ClinicalFileDrive
+inline constexpr std::string_view kPtNotes = ":PTNOTES";    // ClinicalFileDrive
 
 // The full name of a designator on its drive ("C:PMAS").
 std::string PatientFile(std::string_view designator);
