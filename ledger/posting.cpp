@@ -616,14 +616,12 @@ private:
         if (const auto* c = std::get_if<ChargeItem>(&d)) {
             if (c->open == patients::kPaidInFull) return 0;
             if (c->open != 0) return std::max<std::int64_t>(c->open, 0);
-            std::string code, text;
-            double fee = 0;
+            proccodes::ProcedureCode code;
             if (TrapAny([&] {
-                    DecodeFields(store_.Raw(rvs_, proccodes::kRecordLength, c->procedure, loc_), "ssr",
-                                 {code, text, fee}, loc_);
+                    schema::DecodeSchema(store_.Raw(rvs_, proccodes::kRecordLength, c->procedure, loc_), code, loc_);
                 }))
                 return 0;
-            return std::max<std::int64_t>(CentsFromReal(fee) * c->units, 0);
+            return std::max<std::int64_t>(code.Charge * c->units, 0);
         }
         if (const auto* a = std::get_if<AccountItem>(&d)) {
             if (a->kind == "PMT" || a->open == patients::kPaidInFull) return 0;

@@ -14,6 +14,7 @@
 #include "common/strings.h"
 #include "harness/harness.h"
 #include "harness/patients.h"
+#include "ledger/posting.h"
 #include "patients/ledger.h"
 #include "reflists/doctors.h"
 #include "reflists/notes.h"
@@ -59,7 +60,7 @@ struct Fixture {
         inst.WriteFile("A:DOCLOCK", qxt::FixedRecord("\"0\"", 10));
         inst.WriteFile("A:NOTES", qxt::FixedRecords({"\"010126\",0", "2,3"}, 250));
         inst.WriteFile("A:DOCTORS", "");
-        inst.WriteFile("A:RVS", qxt::FixedRecord("\"99213\",\"OFFICE VISIT\",50", 60));
+        inst.WriteFile("A:RVS", qxt::FixedRecord("\"99213\",\"OFFICE VISIT\",50,\"1\"", 60));
         data.With([] {
             for (int n = 1; n <= 2; ++n) {
                 qx::doctors::Identity id;
@@ -283,6 +284,61 @@ TEST(Qxaf, EachCentOfAPaymentIsCreditedOnceToTheDoctorOfWhatItPays)
     EXPECT_EQ(f.BatchHeader().Empty(), true);
 }
 
+// Payments distributed in chain order, the newest reversed by the reversal
+// program: every charge, doctor's field and cross-posting entry it moved is
+// as if it had never been posted.
+TEST(Qxaf, APostedPaymentReversedLeavesEverythingAsIfNeverPosted)
+{
+    auto payments = [](const Fixture& f, bool second) {
+        ch::BatchAppend a;
+        a.Add(ch::PostingRecord{.kind = 5, .patient = f.ann, .f4 = 1, .f6 = "122026", .f8 = "CHECK", .f9 = 1000, .f11 = 1});
+        if (second)
+            a.Add(ch::PostingRecord{.kind = 5, .patient = f.ann, .f4 = 13, .f6 = "122126", .f8 = "CARD", .f9 = 12000, .f11 = 1});
+        f.data.AppendBatch("2", a);
+    };
+    Fixture f, twin;
+    for (Fixture* x : {&f, &twin}) {
+        x->ChargesBatch();
+        x->Post("ALL");
+        payments(*x, x == &f);
+        x->Post("ALL");
+    }
+    ASSERT_EQ(twin.data.Balance(twin.ann) - f.data.Balance(f.ann), 12000);
+
+    qx::ChainCommon b = Station("2");
+    b.TransferCode = pt::Digits(f.ann, 6);
+    qxt::RunOptions o;
+    o.block = b;
+    qxt::Process p = f.inst.Start("QXCR", o);
+    ASSERT_TRUE(p.WaitFor("End of payment list.")) << p.Report();
+    ASSERT_TRUE(p.screen().Contains("  1) 12/21/26    Charge Card")) << p.Report();
+    ASSERT_TRUE(qxt::Follow(p, {{"End of payment list.", "1"}, {"Is this the payment you wish to reverse?", "Y"}}))
+        << p.Report();
+    // It starts again with the payment that is left.
+    ASSERT_TRUE(p.WaitFor("End of payment list.")) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("  1) 12/20/26    Personal CK")) << p.Report();
+    EXPECT_FALSE(p.screen().Contains("  2) ")) << p.Report();
+    p.Enter("X");
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    ASSERT_TRUE(f.inst.Recorded("QXPP"));
+
+    EXPECT_EQ(f.data.Balance(f.ann), twin.data.Balance(twin.ann));
+    const pt::ChainWalk reversed = f.data.Walk(f.ann), never = twin.data.Walk(twin.ann);
+    ASSERT_EQ(reversed.items.size(), never.items.size() + 2) << "the payment and its reversal";
+    for (std::size_t i : {0, 2})
+        EXPECT_EQ(std::get<pt::ChargeItem>(reversed.items[i].data).open, std::get<pt::ChargeItem>(never.items[i].data).open)
+            << "charge " << i;
+    EXPECT_EQ(std::get<pt::AccountItem>(reversed.items[1].data).open, std::get<pt::AccountItem>(never.items[1].data).open);
+    for (int n = 1; n <= 2; ++n) {
+        const Totals r = f.Doctor(n), t = twin.Doctor(n);
+        EXPECT_EQ(r.r1, t.r1) << "doctor " << n;
+        EXPECT_EQ(r.r2, t.r2) << "doctor " << n;
+        EXPECT_EQ(r.r3, t.r3) << "doctor " << n;
+    }
+    EXPECT_EQ(f.Records("A:CROSS", 49, ""), twin.Records("A:CROSS", 49, ""));
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
+}
+
 TEST(Qxaf, AReversedTotalAndBadRecordsArePassedOver)
 {
     Fixture f;
@@ -301,6 +357,73 @@ TEST(Qxaf, AReversedTotalAndBadRecordsArePassedOver)
             EXPECT_EQ(after.at(file), before.at(file)) << file;
         }
     EXPECT_EQ(f.BatchHeader(), (ch::BatchHeader{7, 7}));
+}
+
+// A doctor's totals that would no longer fit their record stop the run at
+// that group with nothing of it written; once corrected, the next run posts
+// the rest.
+TEST(Qxaf, ATotalsRecordThatWouldOverflowStopsItsGroupUntilCorrected)
+{
+    Fixture f;
+    f.ChargesBatch();
+    // 16 zeros and a password of 215 fill 249 of the 253 characters; the
+    // charges' 150 in four fields need 8 more.
+    f.data.With([] { qx::doctors::WriteZeroTotals(1, std::string(215, 'P')); });
+    const qxt::Files before = qxt::Snapshot(f.inst);
+    {
+        qxt::RunOptions o;
+        o.block = Station("2");
+        qxt::Process p = f.inst.Start("QXAF", o);
+        ASSERT_TRUE(qxt::Follow(p, {{"Enter TOTAL number of patients you wish to update:", "ALL"}}));
+        ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    }
+    const auto trap = f.inst.Recorded("QXTRAP");
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(trap->block.ErrorCode, "ER");
+    const qxt::Files after = qxt::Snapshot(f.inst);
+    EXPECT_EQ(after.at("A/DOCTORS"), before.at("A/DOCTORS"));
+    EXPECT_EQ(f.Records("A:CROSS", 49, ""), (std::vector<std::string>{R"("12/31/26")"})) << "made, no entry";
+    EXPECT_EQ(f.BatchHeader().firstNotPosted, 10) << "Ann's doctors' totals are next";
+    EXPECT_EQ(f.data.Balance(f.bob), 0);
+    EXPECT_EQ(f.data.Walk(f.ann).items.size(), 3u) << "the groups before it stay posted";
+
+    f.data.With([] { qx::doctors::WriteZeroTotals(1, "PASSWD1"); });
+    f.Post("ALL");
+    EXPECT_TRUE(f.BatchHeader().Empty());
+    const Totals d1 = f.Doctor(1);
+    EXPECT_EQ(std::vector<double>(d1.r1.begin(), d1.r1.begin() + 3), (std::vector<double>{150, 150, 150}));
+    EXPECT_EQ(f.data.Balance(f.ann), 17500);
+    EXPECT_EQ(f.data.Balance(f.bob), 5000);
+    EXPECT_EQ(f.Records("A:CROSS", 49, ""), (std::vector<std::string>{R"("12/31/26")", "1,2,25,0,0,2"}));
+    EXPECT_EQ(f.inst.ReadFile("A:PMSLOCK"), qxt::FixedRecord("\"0\"", 10));
+    EXPECT_EQ(f.inst.ReadFile("A:DOCLOCK"), qxt::FixedRecord("\"0\"", 10));
+}
+
+// Each file posting keeps made when it alone is missing, holding what the
+// run put there.
+TEST(Qxaf, AMissingPostingFileIsMadeWithWhatTheRunPutsThere)
+{
+    const struct {
+        std::string file;
+        int length;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"A:CROSS", 49, {R"("12/31/26")", "1,2,25,0,0,2"}},
+        {"C:BILLING", 10, {"2", "3"}},
+        {"D:DXLIST", 25, {"17,2,2", "1000001,2,0"}},
+        {"D:OTODX", 50, {R"("V70.0","ROUTINE EXAM",2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Fixture f;
+        f.data.With([] { qx::posting::CreateMissingPostingFiles(); });
+        ASSERT_TRUE(f.inst.DeleteFile(c.file));
+        f.ChargesBatch();
+        f.Post("ALL");
+        EXPECT_TRUE(f.BatchHeader().Empty());
+        EXPECT_EQ(f.Records(c.file, c.length, ""), c.records);
+        EXPECT_FALSE(f.inst.Recorded("QXTRAP"));
+    }
 }
 
 TEST(Qxaf, EachExitReachesItsProgram)
