@@ -143,12 +143,15 @@ void Emit(std::string_view s, bool raw = false)
     Channel& ch = Current();
     if (&ch == &g_screen) ShadowBytes(s, raw);
     const bool convert = !raw && (&ch == &g_screen ? Utf8Terminal() : PrinterTakesUtf8());
+    if (!convert) ch.pending.append(s);  // the bytes as they are, in one piece
     for (char c : s) {
         const auto u = static_cast<unsigned char>(c);
-        if (convert && u >= 0x80 && !ch.inEscape)
-            ch.pending += Utf8Bytes(PcToUnicode(u));
-        else
-            ch.pending += c;
+        if (convert) {
+            if (u >= 0x80 && !ch.inEscape)
+                ch.pending += Utf8Bytes(PcToUnicode(u));
+            else
+                ch.pending += c;
+        }
         if (c == '\r' || c == '\n')
             ch.column = 1;
         else if (c == '\b') {

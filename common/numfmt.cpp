@@ -8,6 +8,8 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace qx {
@@ -392,9 +394,19 @@ std::string PrintNumber(long long v)
 
 std::string PrintNumber(double v) { return RealText(v, false) + " "; }
 
+// The parsed form of a mask: a report prints the same few masks on every
+// line, so the last masks met are kept parsed.
+const std::vector<Piece>& ParsedMask(std::string_view mask)
+{
+    static std::map<std::string, std::vector<Piece>, std::less<>> parsed;
+    if (const auto it = parsed.find(mask); it != parsed.end()) return it->second;
+    if (parsed.size() >= 64) parsed.clear();
+    return parsed.emplace(std::string(mask), ParseMask(mask)).first->second;
+}
+
 std::string FormatUsing(std::string_view mask, std::initializer_list<In> values, Loc loc)
 {
-    std::vector<Piece> pieces = ParseMask(mask);
+    const std::vector<Piece>& pieces = ParsedMask(mask);
     bool hasNumber = false, hasField = false;
     for (const Piece& p : pieces) {
         if (p.kind == Piece::Number) hasNumber = true;

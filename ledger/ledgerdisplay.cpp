@@ -84,11 +84,17 @@ std::string StatementSent(const LedgerSources& src, long record)
 std::vector<std::string> InsuranceLines(const pt::PatientRecord& r)
 {
     std::vector<std::string> lines;
+    // Both insured persons on one line: "Insured #1: " at column 0, "Insured #2: " at 40.
+    std::string insured;
     if (r.insured1Kind == "1" || r.insured1Kind == "2") {
         pt::InsuredPerson p;
         if (!TrapAny([&] { p = pt::ReadInsured(r.insured1Kind, r.Number(&pt::PatientRecord::insured1Ref)); }))
-            lines.push_back("Insured #1: " + Trim(p.name));
+            insured = "Insured #1: " + Trim(p.name);
     }
+    std::optional<pt::InsuredPerson> second;
+    if (!TrapAny([&] { second = pt::ReadSecondInsured(r); }) && second)
+        insured = Fit(insured, 40) + "Insured #2: " + Trim(second->name);
+    if (!insured.empty()) lines.push_back(insured);
     const int policies = ValInt(r.policyCount);
     const long first = r.Number(&pt::PatientRecord::policy1);
     for (int k = 1; k <= policies && k <= 2 && first > 0; ++k) {

@@ -219,6 +219,18 @@ InsuredPerson ReadInsured(std::string_view kind, long rec, Loc loc)
     return InsuredPerson::FromText(s, own);
 }
 
+std::optional<InsuredPerson> ReadSecondInsured(const PatientRecord& r, Loc loc)
+{
+    if (r.insured2Kind != "1" && r.insured2Kind != "2") return std::nullopt;
+    std::string where = r.insured1Ref;
+    if (r.insured1Kind == "1" || r.insured1Kind == "2")
+        where = ReadInsured(r.insured1Kind, r.Number(&PatientRecord::insured1Ref), loc).link;
+    if (where.empty() || where.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const long rec = std::stol(where);
+    if (rec < 1) return std::nullopt;
+    return ReadInsured(r.insured2Kind, rec, loc);
+}
+
 PolicyRecord ReadPolicy(long rec, Loc loc)
 {
     ScopedRecordFile f(PatientFile(kResparty), kRespartyLength, loc);

@@ -7,6 +7,7 @@
 // Each write takes the header's RES or RES2 value as its record and
 // advances it; the caller writes the header back after the patient record.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,10 @@ void CheckNumbersFit(const PmasHeader& h, int resRecords, int res2Records, bool 
 std::string ReadCityLine(long rec, Loc loc = Loc::current());
 // `kind` "1" or "2" as the patient record gives it.
 InsuredPerson ReadInsured(std::string_view kind, long rec, Loc loc = Loc::current());
+// Insured #2 of the patient, found through insured #1's link field, or at
+// positions 109-114 when there is no insured #1; nothing when the patient
+// has none.
+std::optional<InsuredPerson> ReadSecondInsured(const PatientRecord& r, Loc loc = Loc::current());
 struct PolicyRecord {
     Policy policy;
     long owner = 0;

@@ -186,6 +186,79 @@ TEST(PatientLedger, PrintedLedgerAndThePrintWithoutPaymentsAgesAlike)
     }
 }
 
+// The whole print of one patient, byte for byte: the form feed, the
+// headers, both insured persons and the policy, the item lines with the
+// deferred line, the box and the balance line.
+TEST(PatientLedger, PrintedLedgerByteForByte)
+{
+    Fixture f;
+    const long jones = f.data.Add({.name = "JONES, MARY",
+                                   .homePhone = "555-123-4567",
+                                   .medicalRecord = "MR7",
+                                   .policies = {{.company = "BC", .number = "XY123", .assignment = "Y"}},
+                                   .insured1 = qxt::InsuredSpec{.name = "JONES, PAUL"},
+                                   .insured2 = qxt::InsuredSpec{.name = "JONES, ANN", .relationship = 2}});
+    f.data.Append(jones, {pt::ChargeItem{.date = "050126", .procedure = 1, .code = "01", .units = 2},
+                          pt::ChargeItem{.date = "052026010", .procedure = 2, .code = "01", .units = 1},
+                          pt::PaymentItem{.date = "061726", .amount = 1000, .kind = 1, .doctor = 1}});
+    const std::string printer = f.inst.Scratch() + "/printer";
+    const std::string number = std::to_string(jones - 1);
+    qxt::Process p = f.Start(PrinterTo(printer));
+    ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", "RA"},
+                                {"Enter number of FIRST Patient:", number},
+                                {"Enter number of LAST Patient:", number},
+                                {"Enter FIRST date of charges", ""},
+                                {"Do you wish to include payments? Y", ""},
+                                {"P r e s s", ""},
+                                {"Please enter your choice:", ""},
+                                {"Please enter your choice:", ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+    const std::string expected =
+        "\x1b\x0c                              PATIENT LEDGER\r\n"
+        "\r\n"
+        "Patient #1-1-" + number + "                                    Date:  06/30/26\r\n"
+        "JONES, MARY                                       M.R.#     MR7\r\n"
+        "1 MAIN ST                                         Phone: 555 123-4567\r\n"
+        "Period: ALL DATES\r\n"
+        "Insured #1: JONES, PAUL                 Insured #2: JONES, ANN\r\n"
+        "Ins. #1: BC                    Policy #: XY123             Assign: Yes\r\n"
+        "\r\n"
+        "05/01/26 OFFICE VISIT                X2       70.00      70.00\r\n"
+        "05/20/26 - 05/29/26   (10 DAYS)\r\n"
+        "05/20/26 INJECTION SERIES                     35.00     105.00\r\n"
+        "06/17/26   Personal CK                       -10.00      95.00   PMT\r\n"
+        "\r\n" +
+        std::string(70, '=') + "\r\n"
+        "|  CURRENT:       $0.00|   31-60:      $95.00|   61-90:       $0.00\r\n"
+        "|        91-120:          $0.00       |       OVER 120:       $0.00\r\n" +
+        std::string(70, '-') + "\r\n"
+        "UNAPPLIED CREDIT:         $10.00\r\n";
+    EXPECT_EQ(qxt::Printable(f.inst.ReadFile(printer).value_or("")), qxt::Printable(expected));
+}
+
+// Insured #2 is found through insured #1's link field, or, when the patient
+// is insured #1 himself, at the patient's own field.
+TEST(PatientLedger, TheViewShowsInsuredTwoFoundEitherWay)
+{
+    const struct {
+        std::string insured1, shown;
+    } cases[] = {{"KIM, PAUL", "Insured #1: KIM, PAUL                   Insured #2: KIM, ANN"},
+                 {"SAME", "                                        Insured #2: KIM, ANN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.insured1);
+        Fixture f;
+        const long kim = f.data.Add({.name = "KIM, LEE",
+                                     .policies = {{.company = "BC", .number = "K1"}},
+                                     .insured1 = qxt::InsuredSpec{.name = c.insured1},
+                                     .insured2 = qxt::InsuredSpec{.name = "KIM, ANN", .ownAddress = true,
+                                                                  .address = "9 OAK ST", .relationship = 1}});
+        qxt::Process p = f.Start();
+        ASSERT_TRUE(qxt::Follow(p, {{"Please enter your choice:", std::to_string(kim - 1) + "V"}}));
+        ASSERT_TRUE(p.WaitFor("Insured #2: KIM, ANN")) << p.Report();
+        EXPECT_EQ(p.screen().Row(2), c.shown) << p.Report();
+    }
+}
+
 TEST(PatientLedger, AllLedgersPassOverDeletedPatientsAndAListTakesOnlyANameShown)
 {
     Fixture f;
