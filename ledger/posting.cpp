@@ -44,6 +44,8 @@ using patients::PaymentItem;
 using patients::PmasHeader;
 
 constexpr int kGroupLimit = 25;
+// Writes gathered before a commit of the groups posted so far.
+constexpr std::size_t kCommitWrites = 400;
 using charges::kCrossLength;
 constexpr int kCrossPtrLength = 31;
 using patients::kDxListLength;
@@ -274,7 +276,12 @@ public:
                 if (after.kind == 6) following = &after;
             }
             PostGroup(group, following);
-            if (!journal_.empty()) {
+            // Groups are committed together, with the batch header that counts
+            // them posted, once enough writes are gathered: each commit is one
+            // synced journal file. An error while a group is gathered ends the
+            // run before the next commit, so the groups since the last one are
+            // posted by the next run, none of them in part.
+            if (journal_.size() >= kCommitWrites) {
                 bh_.firstNotPosted = next;
                 WriteBatchHeader();
                 journal_.Commit(loc_);

@@ -3,11 +3,12 @@
 // totals, the cross-posting totals and the insurance billing queue.
 //
 // The batch is read in groups (one kind, one patient, at most 25 lines; a
-// payment group also by its "YNS" marker; diagnoses uncut). Each group is
-// one unit of work: its writes, the audit records it appends to the batch
-// and the batch header that counts it posted are gathered in the journal of
-// the patient-file lock and committed together, so a run stopped anywhere
-// leaves every group whole or not posted, and the next run posts the rest.
+// payment group also by its "YNS" marker; diagnoses uncut). The writes of
+// the groups, the audit records they append to the batch and the batch
+// header that counts them posted are gathered in the journal of the
+// patient-file lock and committed together, a few hundred writes at a time,
+// so a run stopped anywhere leaves every group whole or not posted, and the
+// next run posts the rest.
 // The caller holds ":PMSLOCK" and ":DOCLOCK".
 #pragma once
 #include <functional>

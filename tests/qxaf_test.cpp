@@ -14,6 +14,7 @@
 #include "common/strings.h"
 #include "harness/harness.h"
 #include "harness/patients.h"
+#include "ledger/patientledger.h"
 #include "ledger/posting.h"
 #include "patients/ledger.h"
 #include "reflists/doctors.h"
@@ -360,8 +361,8 @@ TEST(Qxaf, AReversedTotalAndBadRecordsArePassedOver)
 }
 
 // A doctor's totals that would no longer fit their record stop the run at
-// that group with nothing of it written; once corrected, the next run posts
-// the rest.
+// that group with nothing of it written (nor of the groups gathered with
+// it); once corrected, the next run posts them all.
 TEST(Qxaf, ATotalsRecordThatWouldOverflowStopsItsGroupUntilCorrected)
 {
     Fixture f;
@@ -383,9 +384,10 @@ TEST(Qxaf, ATotalsRecordThatWouldOverflowStopsItsGroupUntilCorrected)
     const qxt::Files after = qxt::Snapshot(f.inst);
     EXPECT_EQ(after.at("A/DOCTORS"), before.at("A/DOCTORS"));
     EXPECT_EQ(f.Records("A:CROSS", 49, ""), (std::vector<std::string>{R"("12/31/26")"})) << "made, no entry";
-    EXPECT_EQ(f.BatchHeader().firstNotPosted, 10) << "Ann's doctors' totals are next";
+    EXPECT_EQ(f.BatchHeader(), (ch::BatchHeader{14, 2})) << "the run's groups not counted posted";
+    EXPECT_EQ(f.data.Balance(f.ann), 0);
     EXPECT_EQ(f.data.Balance(f.bob), 0);
-    EXPECT_EQ(f.data.Walk(f.ann).items.size(), 3u) << "the groups before it stay posted";
+    EXPECT_EQ(f.data.Walk(f.ann).items.size(), 0u) << "the groups before it are posted by the next run";
 
     f.data.With([] { qx::doctors::WriteZeroTotals(1, "PASSWD1"); });
     f.Post("ALL");
@@ -538,6 +540,91 @@ TEST(Qxaf, StationOnePostsAtOnceAndOffersARecallAfterChargeEntry)
                                                          : rec->block.TransferCode;
         EXPECT_EQ(handed, c.program == "QXAC" ? "" : std::to_string(f.ann)) << c.program;
     }
+}
+
+// Station 2 posts 500 patients while stations 3 and 4 enter claims into
+// their batches, station 1 enters a claim and posts it at once, and station
+// 5 reverses a posted charge; then 3 and 4 post. Every claim is posted once,
+// every chain is whole and sums to its balance, and the locks are free.
+TEST(Qxaf, PostingBesideChargeEntryAndReversalOnOtherStations)
+{
+    Fixture f;
+    std::vector<long> many;
+    for (int i = 0; i < 500; ++i) many.push_back(f.data.Add({.name = "PATIENT, NO" + std::to_string(i), .doctor = 1 + i % 2}));
+    std::map<long, int> claims;  // claims entered per patient
+    auto claim = [&](long rec, int doctor) {
+        ch::BatchAppend a;
+        a.Add(Fixture::Line(rec, doctor, 1, ch::ServiceDateField("121526", 0, 1), "1", 5000))
+            .Add(ch::DoctorAmountRecord{.patient = rec, .doctor = doctor, .doctor5 = doctor, .text6 = "Y", .amount = 5000});
+        ++claims[rec];
+        return a;
+    };
+    // A charge of Ann's posted before, for station 5 to reverse.
+    f.data.AppendBatch("5", claim(f.ann, 1));
+    f.Post("ALL", "5");
+    {
+        ch::BatchAppend a;
+        for (std::size_t i = 0; i < many.size(); ++i) {
+            const ch::BatchAppend one = claim(many[i], 1 + static_cast<int>(i % 2));
+            for (const std::string& t : one.Texts()) a.AddText(t);
+        }
+        f.data.AppendBatch("2", a);
+    }
+
+    auto start = [&](const std::string& program, const std::string& station, const std::string& transfer) {
+        qx::ChainCommon b = Station(station);
+        b.TransferCode = transfer;
+        qxt::RunOptions o;
+        o.block = b;
+        o.timeout = qxt::Ms(120000);
+        return f.inst.Start(program, o);
+    };
+    qxt::Process posting = start("QXAF", "2", "");
+    ASSERT_TRUE(qxt::Follow(posting, {{"Enter TOTAL number of patients you wish to update:", "ALL"}}));
+
+    // Station 5 reverses Ann's charge; station 1 posts its claim at once.
+    qxt::Process reversal = start("QXCR", "5", "C" + std::to_string(f.ann));
+    f.data.With([&] { ch::AppendToBatch("1", claim(f.bob, 2), true); });
+    qxt::Process stationOne = start("QXAF", "1", "");
+    // Stations 3 and 4 keep entering claims while station 2 posts.
+    for (std::size_t i = 0; i < many.size() / 2 && (i < 40 || posting.Running()); ++i) {
+        f.data.AppendBatch("3", claim(many[i], 1 + static_cast<int>(i % 2)));
+        f.data.AppendBatch("4", claim(many[499 - i], 1 + static_cast<int>((499 - i) % 2)));
+    }
+    ASSERT_TRUE(qxt::Follow(reversal, {{"Enter NUMBER of charge , or press RETURN", "1"},
+                                       {"Is this the charge you wish to reverse?", "Y"}}))
+        << reversal.Report();
+    ASSERT_TRUE(reversal.ExitsWith(0)) << reversal.Report();
+    ASSERT_TRUE(stationOne.ExitsWith(0)) << stationOne.Report();
+    ASSERT_TRUE(posting.ExitsWith(0)) << posting.Report();
+    f.Post("ALL", "3");
+    f.Post("ALL", "4");
+    EXPECT_FALSE(f.inst.Recorded("QXTRAP"));
+
+    // The reversal's audits may have come after station 1 posted: it posts again.
+    f.Post("", "1");
+    std::map<long, int> reversed{{f.ann, 1}};
+    long next = 0;
+    f.data.With([&] {
+        for (const std::string station : {"1", "2", "3", "4", "5"})
+            EXPECT_TRUE(ch::ReadBatchHeader(station).Empty()) << station;
+        next = pt::PatientMaster().ReadHeader().pmas;
+    });
+    for (long rec = 2; rec < next; ++rec) {
+        const pt::ChainWalk walk = f.data.Walk(rec);
+        EXPECT_EQ(walk.damage, "") << rec;
+        int charges = 0;
+        for (const auto& item : walk.items) charges += std::holds_alternative<pt::ChargeItem>(item.data) ? 1 : 0;
+        EXPECT_EQ(charges, claims[rec]) << "each claim posted once: " << rec;
+        EXPECT_EQ(static_cast<int>(walk.items.size()), claims[rec] + reversed[rec]) << rec;
+        std::int64_t sum = 0;
+        f.data.With([&] {
+            qx::ledger::LedgerSources src;
+            for (const auto& item : qx::ledger::ReadLedger(src, rec).items) sum += item.value;
+        });
+        EXPECT_EQ(sum, f.data.Balance(rec)) << "the balance is its ledger's sum: " << rec;
+    }
+    for (const char* lock : {"A:PMSLOCK", "A:DOCLOCK"}) EXPECT_EQ(f.inst.ReadFile(lock), qxt::FixedRecord("\"0\"", 10)) << lock;
 }
 
 // Killed at every write of a run, then run again: the files are those of a
