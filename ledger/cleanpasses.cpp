@@ -55,7 +55,9 @@ void FreeTerminals(Loc loc)
     const long n = RecordCount(f.no(), loc);
     for (long k = 1; k <= n; ++k) {
         int v = 0;
-        ReadRecord(f.no(), k, "i", {v}, loc);
+        // A record past the terminals (the lock reset ends them with ^Z)
+        // holds no mark.
+        if (TrapAny([&] { ReadRecord(f.no(), k, "i", {v}, loc); })) continue;
         if (v != 0) WriteRecord(f.no(), k, "i", {0}, loc);
     }
 }

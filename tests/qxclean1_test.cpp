@@ -451,6 +451,25 @@ TEST(QxClean1, DisksAreNotWrittenOverTheTransactionFiles)
     EXPECT_TRUE(f.inst.Recorded("QXCLEAN2"));
 }
 
+// The month end after the lock reset, whose ":LKFILE" ends the records
+// past the terminals with ^Z: pass 1 marks the terminals, and a pass run
+// from its ready prompt frees them again at the end.
+TEST(QxClean1, TheTerminalsOfALockResetAreMarkedAndFreed)
+{
+    Fixture f;
+    f.inst.InstallProgram("QXCLEAN5");
+    const std::string reset = qxt::FixedRecords({"0", "0", "0", "\x1a", "\x1a"}, 10);
+    f.inst.WriteFile("A:LKFILE", reset);
+    auto steps = Questions("HARD DISK", false);
+    steps.push_back({"W h e n   R e a d y", "PASS 5"});
+    qxt::Process p = f.Start();
+    ASSERT_TRUE(qxt::Follow(p, steps));
+    ASSERT_TRUE(p.WaitFor("FUNCTION COMPLETE"));
+    ASSERT_TRUE(p.ExitsWith(0));
+    EXPECT_EQ(*f.inst.ReadFile("A:LKFILE"), reset);
+    EXPECT_FALSE(f.Run());
+}
+
 // Every refusal leaves the files as they were; "PASS 3" goes to pass 3 at
 // once with the terminals kept out.
 TEST(QxClean1, RefusalsChangeNothing)
