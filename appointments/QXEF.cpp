@@ -25,6 +25,7 @@
 #include "common/locks.h"
 #include "common/money.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -71,12 +72,6 @@ struct Run {
     std::vector<std::string> lines;
     bool ownPage = false;         // its last line was "P": no form feed
 } g_run;
-
-std::string FormFeed()
-{
-    const ChainCommon& b = Block();
-    return Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff);
-}
 
 std::string TemplateFile(std::string_view name) { return OnDrive(Drive::SystemFiles, ":" + std::string(name)); }
 

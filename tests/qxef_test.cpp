@@ -4,6 +4,7 @@
 // an error and another station's hold.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,19 @@ TEST_F(QxefTest, FormsPrintingAtAnotherStationPrintsNothing)
     Leave(p);
     EXPECT_FALSE(inst.Exists("PRINTER1"));
     EXPECT_EQ(Flag(), Rec("\"2\",41"));
+}
+
+// A form feed code of 0 is no code: the printer gets no NUL byte for it.
+TEST_F(QxefTest, AFormFeedCodeOfZeroSendsNothing)
+{
+    block.FormFeedCode2 = 0;
+    qxt::Process p = Start();
+    UpToThePrinter(p);
+    ASSERT_TRUE(Answer(p, ""));
+    Leave(p);
+    const std::string out = inst.ReadFile("PRINTER1").value_or("");
+    EXPECT_EQ(out.find('\0'), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\x0c'), 3) << out;
 }
 
 }  // namespace
