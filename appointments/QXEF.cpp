@@ -367,7 +367,8 @@ void PrintHeaderBlock(const Visit& v, const Patient* p, int doctor)
         if (!Trim(p->r.birthDate).empty()) birth = ReorderDate(p->r.birthDate);
     }
     Line(Pad("Head of Acct: " + head, 45) + "Birth: " + birth);
-    Line(DoctorName(doctor));
+    // The doctor the visit is with: an appointment's own, else the patient's.
+    Line(DoctorName(v.doctor > 0 ? v.doctor : doctor));
     Line("");
     if (p) {
         Line(Trim(p->r.name));

@@ -490,4 +490,30 @@ TEST_F(QxefTest, AFormFeedCodeOfZeroSendsNothing)
     EXPECT_EQ(std::count(out.begin(), out.end(), '\x0c'), 3) << out;
 }
 
+// A patient booked with a doctor other than his own: the form names the
+// doctor of the appointment; the patient keeps his own number.
+TEST_F(QxefTest, AFormNamesTheDoctorOfTheAppointment)
+{
+    qx::Block() = block;
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        b.Insert({"010526", 1100, "SECOND OPINION", "SMITH, JOHN",
+                  std::to_string(pt::PatientOfRecord(g_people.smith)), 0, 0, 2},
+                 f, other);
+    }));
+    qxt::Process p = Start();
+    UpToThePrinter(p);
+    ASSERT_TRUE(Answer(p, ""));
+    Leave(p);
+    const auto forms = Forms(inst.ReadFile("PRINTER1").value_or(""));
+    ASSERT_EQ(forms.size(), 4u);
+    EXPECT_TRUE(forms[3].starts_with("ENCOUNTER FORM  000045\r\n--------------\r\n"
+                                     "Patient # 1-1-1               11:00          Date:  01/05/26\r\n"))
+        << forms[3];
+    EXPECT_NE(forms[3].find("SECOND OPINION"), std::string::npos) << forms[3];
+    EXPECT_NE(forms[3].find("\r\nDR. JANE ROE\r\n"), std::string::npos) << forms[3];
+}
+
 }  // namespace
