@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/money.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/screen.h"
 #include "common/strings.h"
 #include "patients/files.h"
@@ -189,12 +190,6 @@ std::string Amount(std::string_view mask, std::int64_t cents)
     return FormatUsing(mask, {CentsToReal(cents)});
 }
 
-std::string FormFeeds()
-{
-    const ChainCommon& b = Block();
-    return Chr(b.FormFeedCode1 & 0xff) + Chr(b.FormFeedCode2 & 0xff);
-}
-
 std::string AgingName(lg::Bucket b)
 {
     switch (b) {
@@ -228,7 +223,7 @@ public:
     }
     void End()
     {
-        if (page_ != 0) Print(FormFeeds());
+        if (page_ != 0) Print(FormFeed());
         page_ = -1;
     }
 
@@ -236,7 +231,7 @@ private:
     static constexpr int kHeaderLines = 5;
     void NewPage()
     {
-        if (page_ > 0) Print(FormFeeds());
+        if (page_ > 0) Print(FormFeed());
         if (page_ < 0) page_ = 0;
         ++page_;
         const std::string date = ReorderDate(qx::Block().WorkDate);
@@ -350,7 +345,7 @@ void TotalsPage(const std::string& title, const DoctorTotals& t)
         {"OUT OF BALANCE ACCOUNTS: ", t.outOfBalance}};
     for (const auto& [label, cents] : rows) PrintLine(Fit(label, 27) + Amount(kTotalsMask, cents));
     PrintLine(rule);
-    Print(FormFeeds());
+    Print(FormFeed());
 }
 
 }  // namespace

@@ -392,4 +392,18 @@ TEST(AgedReceivables, AnInvalidFamilyMemberIsReportedAndXEndsTheReport)
     ASSERT_TRUE(p.ExitsWith(0));
 }
 
+// A form-feed code of 0 means none: the printer gets the other code alone,
+// never a NUL byte.
+TEST(AgedReceivables, AFormFeedCodeOfNoneSendsNoNulByte)
+{
+    Fixture f;
+    f.block.FormFeedCode1 = 0;
+    const long p = f.data.Add({.name = "OWING, OLLIE"});
+    f.data.Append(p, {Item("062026", 2000)});
+    const std::string out = f.Print({});
+    ASSERT_NE(out.find("GRAND TOTAL"), std::string::npos) << qxt::Printable(out);
+    EXPECT_EQ(out.find('\0'), std::string::npos) << qxt::Printable(out);
+    EXPECT_EQ(out.substr(out.size() - 1), "\x0c");
+}
+
 }  // namespace
