@@ -1,6 +1,7 @@
-// What the benchmarks share: a scratch installation directory, a counter of
-// the time per item and a console reporter that keeps each run's time for the
-// ratios a benchmark prints at the end.
+// What the benchmarks share: a scratch installation directory and its block,
+// one fixture kept per size, a bare read of a file's records, a counter of
+// the time per item and a console reporter that keeps each run's time for
+// the ratios a benchmark prints at the end.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -8,8 +9,12 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "common/chain.h"
+#include "common/recfile.h"
 
 namespace qxbench {
 
@@ -24,10 +29,56 @@ struct ScratchDir {
         for (const char* d : drives) std::filesystem::create_directory(d);
     }
     ~ScratchDir() { std::filesystem::remove_all(path); }
+    void Enter() const { std::filesystem::current_path(path); }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     std::string path;
 };
+
+// The block of a benchmark's scratch installation: the working date, every
+// data drive "A", terminal 1. The caller sets what more it needs.
+inline qx::ChainCommon& ScratchBlock(const std::string& workDate = "123126")
+{
+    qx::ChainCommon& b = qx::Block();
+    b.WorkDate = workDate;
+    b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive = b.AlphaFileDrive = "A";
+    b.TerminalNumber = "1";
+    return b;
+}
+
+// One fixture at a time, made again when its sizes change (the old one is
+// removed first): the runs of one size follow each other, so each size is
+// made once.
+template <class Fixture>
+class FixtureCache {
+public:
+    template <class... Size>
+    Fixture& Get(Size... size)
+    {
+        const std::vector<long> key{static_cast<long>(size)...};
+        if (!fixture_ || key != key_) {
+            fixture_.reset();
+            fixture_ = std::make_unique<Fixture>(size...);
+            key_ = key;
+        }
+        return *fixture_;
+    }
+
+private:
+    std::unique_ptr<Fixture> fixture_;
+    std::vector<long> key_;
+};
+
+// Every record of the file `name` read once in record order, as the bare
+// read a routine over the same records is set beside.
+inline void ReadEveryRecord(const std::string& name, int length)
+{
+    qx::ScopedRecordFile f(name, length);
+    const long n = qx::RecordCount(f.no());
+    std::string s;
+    for (long k = 1; k <= n; ++k) qx::ReadRawRecord(f.no(), k, s);
+    benchmark::DoNotOptimize(s);
+}
 
 // The counter `name`: the time of one iteration divided by `n` items.
 inline void PerItem(benchmark::State& st, const char* name, double n)
