@@ -64,16 +64,12 @@ struct Practice : qxbench::ScratchDir {
         m.WriteHeader(h);
         for (long g : groups) largestGroup = std::max(largestGroup, g);
     }
-    void Enter() const { std::filesystem::current_path(path); }
 };
 
 Practice& Sized(long n)
 {
     static std::map<long, std::unique_ptr<Practice>> practices;
-    qx::ChainCommon& b = qx::Block();
-    b.WorkDate = "123126";
-    b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive = b.AlphaFileDrive = "A";
-    b.TerminalNumber = "1";
+    qxbench::ScratchBlock();
     auto& p = practices[n];
     if (!p) p = std::make_unique<Practice>(n);
     p->Enter();

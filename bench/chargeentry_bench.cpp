@@ -4,13 +4,13 @@
 // the whole list). "per_entry" is the time per list entry read; it stays
 // flat as the list grows (linear pricing).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/benchutil.h"
 #include "charges/chargeentry.h"
 #include "common/chain.h"
 #include "common/recfile.h"
@@ -23,21 +23,15 @@ namespace pc = qx::proccodes;
 constexpr int kClaimLines = 25;
 constexpr int kBatchPatients = 20;
 
-struct List {
-    explicit List(int codes)
+struct List : qxbench::ScratchDir {
+    explicit List(int codes) : ScratchDir("qxacbench", {"A"})
     {
-        char tmpl[] = "/tmp/qxacbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-        std::filesystem::create_directory(path + "/A");
-        std::filesystem::current_path(path);
         qx::Block().SystemFileDrive = "A";
         qx::CreateRecordFile("A:RVS", pc::kRecordLength, 1);
         for (int k = 1; k <= codes; ++k)
             pc::WriteCode(1, k, {std::to_string(10000 + k), "DESCRIPTION " + std::to_string(k), 5000, "1"});
         qx::CloseFile(1);
     }
-    ~List() { std::filesystem::remove_all(path); }
-    std::string path;
 };
 
 // One list per size, made once; the working directory follows the list in use.
@@ -46,7 +40,7 @@ List& ListOf(int codes)
     static std::map<int, std::unique_ptr<List>> lists;
     auto& l = lists[codes];
     if (!l) l = std::make_unique<List>(codes);
-    std::filesystem::current_path(l->path);
+    l->Enter();
     return *l;
 }
 

@@ -4,7 +4,6 @@
 // update needs through the record layer. "per_patient" is the time per
 // patient record; the 10x master should take at most 11x the time.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -24,23 +23,16 @@ namespace {
 
 namespace pt = qx::patients;
 
-struct Master {
-    explicit Master(long patients) : count(patients)
-    {
-        char tmpl[] = "/tmp/qxclaimsbenchXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~Master() { std::filesystem::remove_all(path); }
+struct Master : qxbench::ScratchDir {
+    explicit Master(long patients) : ScratchDir("qxclaimsbench", {"A", "C"}), count(patients) {}
 
     void Enter()
     {
-        std::filesystem::current_path(path);
+        ScratchDir::Enter();
         qx::Block().PatientFileDrive = "C";
         qx::Block().SystemFileDrive = "A";
         if (made) return;
         made = true;
-        std::filesystem::create_directory("A");
-        std::filesystem::create_directory("C");
         pt::PmasHeader h;
         h.pmas = count + 2;
         pt::PatientMaster::Create(h);
@@ -69,7 +61,6 @@ struct Master {
     }
 
     long count;
-    std::string path;
     bool made = false;
 };
 

@@ -37,14 +37,7 @@ namespace cr = qx::ledger::cleanrun;
 constexpr long kItems = 10;
 constexpr const char* kDate = "123126";
 
-void SetBlock()
-{
-    qx::ChainCommon& b = qx::Block();
-    b.WorkDate = kDate;
-    b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive = b.AlphaFileDrive = "A";
-    b.FloppyDrive = "B";
-    b.TerminalNumber = "1";
-}
+void SetBlock() { qxbench::ScratchBlock(kDate).FloppyDrive = "B"; }
 
 // The files a run changes, kept aside so that every iteration starts from
 // the same files.
@@ -154,25 +147,13 @@ struct Practice {
     }
 };
 
-std::unique_ptr<Practice> g_practice;
+qxbench::FixtureCache<Practice> g_practices;
 Practice& PracticeOf(long n)
 {
-    if (!g_practice || g_practice->patients != n) {
-        g_practice.reset();
-        g_practice = std::make_unique<Practice>(n);
-    }
-    fs::current_path(g_practice->dir->path);
+    Practice& p = g_practices.Get(n);
+    p.dir->Enter();
     SetBlock();
-    return *g_practice;
-}
-
-void ReadEvery(const std::string& name, int length)
-{
-    qx::ScopedRecordFile f(name, length);
-    const long n = qx::RecordCount(f.no());
-    std::string s;
-    for (long k = 1; k <= n; ++k) qx::ReadRawRecord(f.no(), k, s);
-    benchmark::DoNotOptimize(s);
+    return p;
 }
 
 // One sequential read of what each pass reads.
@@ -180,10 +161,10 @@ void ReadPass2Sources(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
     for (auto _ : st) {
-        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
-        ReadEvery(cl::RetiredFile(":RETPMAS", 1, true), 87);
-        ReadEvery(cl::RetiredFile(":TRANSREC", 1, true), 65);
-        ReadEvery(cl::RetiredFile(":PAYMENTS", 1, true), 50);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        qxbench::ReadEveryRecord(cl::RetiredFile(":RETPMAS", 1, true), 87);
+        qxbench::ReadEveryRecord(cl::RetiredFile(":TRANSREC", 1, true), 65);
+        qxbench::ReadEveryRecord(cl::RetiredFile(":PAYMENTS", 1, true), 50);
     }
     qxbench::PerItem(st, "per item", static_cast<double>(p.patients * kItems));
 }
@@ -191,24 +172,24 @@ void ReadPass3Sources(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
     for (auto _ : st) {
-        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
-        ReadEvery(pt::PatientFile(pt::kResparty), pt::kRespartyLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kResparty), pt::kRespartyLength);
     }
     qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
 }
 void ReadPass4Sources(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
-    for (auto _ : st) ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+    for (auto _ : st) qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
     qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
 }
 void ReadPass5Sources(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
     for (auto _ : st) {
-        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
-        ReadEvery(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
-        ReadEvery(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
     }
     qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
 }

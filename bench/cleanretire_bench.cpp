@@ -36,10 +36,8 @@ constexpr long kItems = 10;
 
 void SetBlock()
 {
-    qx::ChainCommon& b = qx::Block();
-    b.WorkDate = "123126";
-    b.ProgramDrive = b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive =
-        b.AlphaFileDrive = "A";
+    qx::ChainCommon& b = qxbench::ScratchBlock();
+    b.ProgramDrive = "A";
     b.FloppyDrive = "B";
 }
 
@@ -110,25 +108,13 @@ struct Practice {
     }
 };
 
-std::unique_ptr<Practice> g_practice;
+qxbench::FixtureCache<Practice> g_practices;
 Practice& PracticeOf(long n)
 {
-    if (!g_practice || g_practice->patients != n) {
-        g_practice.reset();
-        g_practice = std::make_unique<Practice>(n);
-    }
-    std::filesystem::current_path(g_practice->dir->path);
+    Practice& p = g_practices.Get(n);
+    p.dir->Enter();
     SetBlock();
-    return *g_practice;
-}
-
-void ReadEvery(const std::string& name, int length)
-{
-    qx::ScopedRecordFile f(name, length);
-    const long n = qx::RecordCount(f.no());
-    std::string s;
-    for (long k = 1; k <= n; ++k) qx::ReadRawRecord(f.no(), k, s);
-    benchmark::DoNotOptimize(s);
+    return p;
 }
 
 // The bare read of what pass 1 reads: the master, the three chain files
@@ -137,11 +123,11 @@ void SequentialRead(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
     for (auto _ : st) {
-        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
-        ReadEvery(pt::TransactionFile(pt::kTransrec), pt::kTransrecLength);
-        ReadEvery(pt::TransactionFile(pt::kTransrc2), pt::kTransrc2Length);
-        ReadEvery(pt::TransactionFile(pt::kPayments), pt::kPaymentsLength);
-        ReadEvery(pt::TransactionFile(pt::kAccounts), pt::kAccountsLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kTransrec), pt::kTransrecLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kTransrc2), pt::kTransrc2Length);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kPayments), pt::kPaymentsLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kAccounts), pt::kAccountsLength);
     }
     qxbench::PerItem(st, "per_patient", static_cast<double>(p.patients));
 }

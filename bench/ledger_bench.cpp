@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "common/chain.h"
 #include "common/console.h"
 #include "common/recfile.h"
@@ -28,26 +29,14 @@ namespace {
 namespace pt = qx::patients;
 namespace lg = qx::ledger;
 
-void SetBlock()
-{
-    qx::ChainCommon& b = qx::Block();
-    b.WorkDate = "123126";
-    b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive = b.AlphaFileDrive = "A";
-    b.TerminalNumber = "1";
-    b.DoctorCount = 1;
-}
+void SetBlock() { qxbench::ScratchBlock().DoctorCount = 1; }
 
 // `patients` patients of `items` items each: charges and payments in turn.
-struct Practice {
-    std::string dir;
+struct Practice : qxbench::ScratchDir {
     long patients, items;
 
-    Practice(long n, long perPatient) : patients(n), items(perPatient)
+    Practice(long n, long perPatient) : ScratchDir("qxlbench", {"A"}), patients(n), items(perPatient)
     {
-        char tmpl[] = "/tmp/qxlbenchXXXXXX";
-        dir = ::mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
-        std::filesystem::create_directory("A");
         ::setenv("QX_PRINTER", "/dev/null", 1);
         SetBlock();
         pt::MakePatientDataDisk(1, true);
@@ -89,28 +78,15 @@ struct Practice {
         h.pay = pay;
         m.WriteHeader(h);
     }
-    ~Practice() { std::filesystem::remove_all(dir); }
 };
 
-std::unique_ptr<Practice> g_practice;
+qxbench::FixtureCache<Practice> g_practices;
 Practice& PracticeOf(long n, long perPatient)
 {
-    if (!g_practice || g_practice->patients != n || g_practice->items != perPatient) {
-        g_practice.reset();
-        g_practice = std::make_unique<Practice>(n, perPatient);
-    }
-    std::filesystem::current_path(g_practice->dir);
+    Practice& p = g_practices.Get(n, perPatient);
+    p.Enter();
     SetBlock();
-    return *g_practice;
-}
-
-void ReadEvery(const std::string& name, int length)
-{
-    qx::ScopedRecordFile f(name, length);
-    const long n = qx::RecordCount(f.no());
-    std::string s;
-    for (long k = 1; k <= n; ++k) qx::ReadRawRecord(f.no(), k, s);
-    benchmark::DoNotOptimize(s);
+    return p;
 }
 
 // The bare read of what the print touches: the master, the charges and
@@ -119,9 +95,9 @@ void SequentialRead(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0), 10);
     for (auto _ : st) {
-        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
-        ReadEvery(pt::TransactionFile(pt::kTransrec), pt::kTransrecLength);
-        ReadEvery(pt::TransactionFile(pt::kPayments), pt::kPaymentsLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kTransrec), pt::kTransrecLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kPayments), pt::kPaymentsLength);
     }
     st.SetItemsProcessed(st.iterations() * p.patients * p.items);
 }

@@ -63,22 +63,13 @@ struct Practice : qxbench::ScratchDir {
         pt::WriteControl(c);
         rareCount = static_cast<long>(groups.back().size());
     }
-    void Enter() const { std::filesystem::current_path(path); }
     long rareCount = 0;
 };
-
-void SetBlock()
-{
-    qx::ChainCommon& b = qx::Block();
-    b.WorkDate = "123126";
-    b.SystemFileDrive = b.PatientFileDrive = b.TransactionFileDrive = b.ClinicalFileDrive = b.AlphaFileDrive = "A";
-    b.TerminalNumber = "1";
-}
 
 Practice& Sized(long n)
 {
     static std::map<long, std::unique_ptr<Practice>> practices;
-    SetBlock();
+    qxbench::ScratchBlock();
     auto& p = practices[n];
     if (!p) p = std::make_unique<Practice>(n);
     p->Enter();
