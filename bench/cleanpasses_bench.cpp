@@ -262,14 +262,14 @@ void ReadRunSources(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
     for (auto _ : st) {
-        ReadEvery(pt::PatientFile(pt::kPmas), pt::kPmasLength);
-        ReadEvery(pt::TransactionFile(pt::kTransrec), pt::kTransrecLength);
-        ReadEvery(pt::TransactionFile(pt::kPayments), pt::kPaymentsLength);
-        ReadEvery(pt::TransactionFile(pt::kAccounts), pt::kAccountsLength);
-        ReadEvery(pt::PatientFile(pt::kDates), pt::kDatesLength);
-        ReadEvery(pt::PatientFile(pt::kResparty), pt::kRespartyLength);
-        ReadEvery(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
-        ReadEvery(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kPmas), pt::kPmasLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kTransrec), pt::kTransrecLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kPayments), pt::kPaymentsLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(pt::kAccounts), pt::kAccountsLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kDates), pt::kDatesLength);
+        qxbench::ReadEveryRecord(pt::PatientFile(pt::kResparty), pt::kRespartyLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(cl::kDxList), cl::kDxListLength);
+        qxbench::ReadEveryRecord(pt::TransactionFile(cl::kOtoDx), cl::kOtoDxLength);
     }
     qxbench::PerItem(st, "per patient", static_cast<double>(p.patients));
 }
