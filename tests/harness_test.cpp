@@ -71,6 +71,16 @@ TEST(Screen, RendersTheSequencesTheSystemSends)
     }
 }
 
+TEST(Screen, ATerminalOfTodayLeavesTheCursorOnAClear)
+{
+    Screen s;
+    s.SetClearHomes(false);
+    s.Feed("abc\x1b[5;5fdef\x1b[2JZ");
+    EXPECT_EQ(s.Row(0), "");
+    EXPECT_EQ(s.Row(4), std::string(7, ' ') + "Z") << s.Dump();
+    EXPECT_EQ(s.Cursor(), (Position{4, 8}));
+}
+
 TEST(Screen, KeepsReverseVideoPerCell)
 {
     Screen s;

@@ -172,6 +172,30 @@ TEST(Qxbr, ViewedTotalsOfAListAndZeroPeriodsShowNoShareAndLeaveTheRunAlone)
     EXPECT_EQ(f.Printed(), "");
 }
 
+// A terminal of today does not home the cursor on a clear: the pages still
+// start at the top and their prompts below the last line.
+TEST(Qxbr, ViewedPagesKeepTheirRowsOnATerminalThatLeavesTheCursorOnAClear)
+{
+    Fixture f("90001");
+    qxt::RunOptions o;
+    o.block = Block();
+    o.clearHomes = false;
+    qxt::Process p = f.inst.Start("QXBR", o);
+    ASSERT_TRUE(qxt::Follow(p, {{kDoctorPrompt, "1"}, {kChoice, "VU"}}));
+    ASSERT_TRUE(p.WaitFor("Press ENTER for Breakdown of Collections and Adjustments:"));
+    ASSERT_TRUE(p.WaitForInput());
+    for (const char* label : {"DOCTOR #1", "Today's Billing:", "Month To Date Adjustments:", "Year To Date Adjustments:"})
+        EXPECT_TRUE(p.screen().Contains(label)) << label << "\n" << p.screen().Dump();
+    EXPECT_EQ(p.screen().Find("DOCTOR #1")->row, 2) << p.screen().Dump();
+    p.Enter("");
+    ASSERT_TRUE(p.WaitFor("Press ENTER to continue:"));
+    ASSERT_TRUE(p.WaitForInput());
+    EXPECT_EQ(p.screen().Find("Breakdown of Collections and Adjustments")->row, 2) << p.screen().Dump();
+    EXPECT_TRUE(p.screen().Contains("Adjust: Cat. #1 ")) << p.screen().Dump();
+    ASSERT_TRUE(qxt::Follow(p, {{"Press ENTER to continue:", ""}, {kDoctorPrompt, ""}}));
+    ASSERT_TRUE(p.ExitsWith(0));
+}
+
 TEST(Qxbr, AllPassesOverADeletedDoctorAndAMissingOneIsRefused)
 {
     Fixture f;

@@ -60,7 +60,8 @@ inline constexpr const char* kSourceDir = QX_SOURCE_DIR;    // the source tree
 //
 // Understood: ESC [ r ; c H and ESC [ r ; c f (1-based, a missing or 0
 // parameter is 1), ESC [ n A/B/C/D, ESC [ s / ESC [ u, ESC [2J (clears and
-// homes the cursor, as the PC console driver does), ESC [J / ESC [0J / 1J,
+// homes the cursor, as the PC console driver does; SetClearHomes(false): it
+// stays, as on xterm), ESC [J / ESC [0J / 1J,
 // ESC [K / 0K / 1K / 2K, ESC [ ... m (0 or empty: reverse off, 7: on, 27: off,
 // others ignored), CR, LF (next line, column 0, scrolling at the bottom: what
 // a terminal shows with the usual output translation), BS, TAB (to the next
@@ -88,6 +89,9 @@ public:
     // A terminal without an alternate screen (the Linux console, tmux with it
     // off): ESC [ ? 1049 h / l then change nothing.
     void SetAlternateScreen(bool supported) { alternateSupported_ = supported; }
+    // A terminal of today (xterm, the Linux console): ESC [2J clears and
+    // leaves the cursor where it was.
+    void SetClearHomes(bool homes) { clearHomes_ = homes; }
     // Cells (characters and reverse video) and cursor, as one comparable text.
     std::string Picture() const;
 
@@ -128,6 +132,7 @@ private:
     int mainRow_ = 0, mainCol_ = 0;
     bool alternate_ = false;
     bool alternateSupported_ = true;
+    bool clearHomes_ = true;
     // Parser state between Feed calls.
     enum class St { kGround, kEsc, kEscInter, kCsi, kOsc, kOscEsc, kUtf8 };
     St st_ = St::kGround;
@@ -174,6 +179,7 @@ struct RunOptions {
     Ms timeout = kDefaultTimeout;           // default time-out of this process's waits
     bool terminal = false;                  // a pseudo-terminal instead of the pipes
     bool alternateScreen = true;            // false: the screen model has none
+    bool clearHomes = true;                 // false: ESC [2J leaves the cursor (xterm)
 };
 
 // How a program ended.

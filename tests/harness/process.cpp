@@ -271,6 +271,7 @@ Process::Process(const Installation& inst, std::string_view name, RunOptions opt
     s.name = std::string(name);
     s.timeout = opts.timeout;
     s.screen.SetAlternateScreen(opts.alternateScreen);
+    s.screen.SetClearHomes(opts.clearHomes);
     s.path = !opts.path.empty() ? opts.path
                                 : inst.Dir() + "/" + std::string(1, opts.drive) + "/" + s.name;
 

@@ -180,8 +180,10 @@ void Screen::Csi(char final)
             Erase(0, 0, row_, col_);
         else if (mode == 2 || mode == 3) {
             Erase(0, 0, kRows - 1, kCols - 1);
-            row_ = col_ = 0;
-            wrapPending_ = false;
+            if (clearHomes_) {
+                row_ = col_ = 0;
+                wrapPending_ = false;
+            }
         }
         break;
     }
