@@ -550,30 +550,36 @@ void Current()
     {
         HeldLock lock = AcquireLock(ap::kLockName, StandardLockScheme("APPOINTMENT FILES"));
         if (!lock) return;
-        ap::Book book;
-        for (int d = 1; d <= std::min(book.ScheduleCount(), ap::kMaxScheduleDoctors); ++d) {
-            if (book.ReadSchedule(d).head == 0) continue;
-            const ap::Book::Day day = book.LoadDay(d, *date);
-            if (day.fault != ap::Fault::None) {
-                // That doctor's chain is broken: his forms are left out.
-                PositionCursorAtAndClearLine(22, 1);
-                PrintItems("cci", {"ERROR  -  END OF FILE TRYING TO LOAD DAILY SCHEDULE ", "DOCTOR #", d});
-                Pause(5);
-                continue;
-            }
-            for (const auto& e : day.entries) {
-                Visit v;
-                v.date = *date;
-                v.time = e.a.time;
-                v.purpose = Trim(e.a.purpose);
-                v.doctor = d;
-                v.name = Trim(e.a.name);
-                if (Trim(e.a.number) != Trim(ap::kNewPatient)) {
-                    const auto n = WholeNumber(Trim(e.a.number));
-                    if (n && *n >= 1) v.record = static_cast<long>(*n) + 1;
+        // Only read under it: an error gives it back before its report.
+        try {
+            ap::Book book;
+            for (int d = 1; d <= std::min(book.ScheduleCount(), ap::kMaxScheduleDoctors); ++d) {
+                if (book.ReadSchedule(d).head == 0) continue;
+                const ap::Book::Day day = book.LoadDay(d, *date);
+                if (day.fault != ap::Fault::None) {
+                    // That doctor's chain is broken: his forms are left out.
+                    PositionCursorAtAndClearLine(22, 1);
+                    PrintItems("cci", {"ERROR  -  END OF FILE TRYING TO LOAD DAILY SCHEDULE ", "DOCTOR #", d});
+                    Pause(5);
+                    continue;
                 }
-                visits.push_back(v);
+                for (const auto& e : day.entries) {
+                    Visit v;
+                    v.date = *date;
+                    v.time = e.a.time;
+                    v.purpose = Trim(e.a.purpose);
+                    v.doctor = d;
+                    v.name = Trim(e.a.name);
+                    if (Trim(e.a.number) != Trim(ap::kNewPatient)) {
+                        const auto n = WholeNumber(Trim(e.a.number));
+                        if (n && *n >= 1) v.record = static_cast<long>(*n) + 1;
+                    }
+                    visits.push_back(v);
+                }
             }
+        } catch (...) {
+            TrapAny([&] { lock.Release(); });
+            throw;
         }
         lock.Release();
     }

@@ -516,4 +516,23 @@ TEST_F(QxefTest, AFormNamesTheDoctorOfTheAppointment)
     EXPECT_NE(forms[3].find("\r\nDR. JANE ROE\r\n"), std::string::npos) << forms[3];
 }
 
+// A record of the day that cannot be read: the error report, and
+// "APTLOCK", taken while the day was read, given back all the same.
+TEST_F(QxefTest, AnErrorWhileTheDayIsReadGivesTheAppointmentLockBack)
+{
+    std::string book = inst.ReadFile("E:APTMNT").value_or("");
+    ASSERT_GE(book.size(), 2u * 90);
+    ASSERT_EQ(book.substr(90, 12), "\"010526\",900");  // record 2: the first of doctor 1's day
+    book[99] = '\x1a';                                 // an end-of-file mark in its time
+    inst.WriteFile("E:APTMNT", book);
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please enter your choice:")) << p.Report();
+    for (const char* a : {"CU", "010526"}) ASSERT_TRUE(Answer(p, a));
+    p.Enter("Y");
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_TRUE(inst.Recorded("QXTRAP")) << p.Report();
+    EXPECT_EQ(*inst.ReadFile("A:APTLOCK"), qxt::FixedRecord("\"0\"", 10));
+    EXPECT_FALSE(inst.Exists("PRINTER1"));
+}
+
 }  // namespace
