@@ -406,9 +406,12 @@ void Enter(ap::Book& book)
         Print(" Recording information - ");
         HeldLock lock = AcquireLock(ap::kLockName, ap::kLockGroup);
         if (!lock) return;
-        // Under the lock the day is read again: a slot another station took
-        // since asks the question again, the lock given back meanwhile.
-        const ap::Book::Day day = book.LoadDay(a.doctor, a.date);
+        // Under the lock the book is opened anew (a rebuild at another
+        // station replaces its files) and the day read again: a slot another
+        // station took since asks the question again, the lock given back
+        // meanwhile.
+        ap::Book current;
+        const ap::Book::Day day = current.LoadDay(a.doctor, a.date);
         if (day.fault == ap::Fault::None && !doubleBooked && Taken(day, a.time)) {
             lock.Release();
             PositionCursorAtAndClearLine(18, 5);
@@ -418,7 +421,7 @@ void Enter(ap::Book& book)
         }
         ap::Fault f = ap::Fault::None;
         int other = 0;
-        book.Insert(a, f, other);
+        current.Insert(a, f, other);
         lock.Release();
         if (f != ap::Fault::None) ShowFault(f, a.doctor, other);
         return;
@@ -482,9 +485,10 @@ void Change(ap::Book& book)
     Print(" Recording information - ");
     HeldLock lock = AcquireLock(ap::kLockName, ap::kLockGroup);
     if (!lock) return;
+    ap::Book current;  // opened anew under the lock, as for a booking
     ap::Fault f = ap::Fault::None;
     int other = 0;
-    const ap::Appointment now = book.Read(k);
+    const ap::Appointment now = current.Read(k);
     if (now.doctor != before.doctor || now.date != before.date || now.time != before.time) {
         lock.Release();  // changed or deleted at another station meanwhile
         PositionCursorAtAndClearLine(22, 1);
@@ -493,13 +497,13 @@ void Change(ap::Book& book)
         return;
     }
     if (remove) {
-        f = book.Delete(k, other);
+        f = current.Delete(k, other);
     } else if (a.date != before.date || a.time != before.time) {
-        f = book.Move(k, a, other);
+        f = current.Move(k, a, other);
     } else {
         a.prev = now.prev;
         a.next = now.next;
-        book.Write(k, a);
+        current.Write(k, a);
     }
     lock.Release();
     if (f != ap::Fault::None) ShowFault(f, a.doctor, other);
@@ -813,12 +817,13 @@ void Initialize(ap::Book& book)
     Print(" Initializing Schedule - ");
     HeldLock lock = AcquireLock(ap::kLockName, ap::kLockGroup);
     if (!lock) return;
-    const int head = book.ReadSchedule(d).head;
+    ap::Book current;  // opened anew under the lock, as for a booking
+    const int head = current.ReadSchedule(d).head;
     if (remove) {
-        if (head == 0) book.WriteSchedule(d, ap::Schedule{});
+        if (head == 0) current.WriteSchedule(d, ap::Schedule{});
     } else {
         s.head = head;
-        book.WriteSchedule(d, s);
+        current.WriteSchedule(d, s);
     }
     lock.Release();
 }
@@ -829,7 +834,6 @@ void Run()
     ArmProgramErrorHandler();
     // A rebuild that did not finish is done first.
     if (FileExists(ap::RebuildMarkerName())) ChainRebuild({});
-    ap::Book book;
     for (;;) {
         Title();
         PrintAt(5, 20, "What Do You Wish To Do:");
@@ -841,6 +845,9 @@ void Run()
         PositionCursorAt(19, 20);
         const std::string c = UCase(Trim(InputLine("    Please Enter Your Choice:")));
         if (c.empty()) break;
+        // Opened for each choice: a rebuild at another station replaces
+        // the files, and those opened before it are no longer the book.
+        ap::Book book;
         if (c == "VU") View(book);
         else if (c == "PR") PrintSchedules(book);
         else if (c == "EN") Enter(book);

@@ -552,6 +552,42 @@ TEST_F(QxasTest, TwoStationsBookIntoOneDay)
     EXPECT_EQ(chain.back().a.next, 0);
 }
 
+// Another station rebuilds the book while this one waits at its last
+// question: the booking goes into the rebuilt files, not the ones the
+// rebuild replaced.
+TEST_F(QxasTest, ABookingAfterARebuildAtAnotherStationIsKept)
+{
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        b.Insert({"010526", 900, "BEFORE", "SMITH, JOHN", "1", 0, 0, 1}, f, other);
+    }));
+    qxt::Process a = Start();
+    ASSERT_TRUE(a.WaitFor("Please Enter Your Choice:"));
+    for (const std::string& k : {std::string("EN"), std::string("1"), std::to_string(g_smith - 1),
+                                 std::string("010526"), std::string("1000"), std::string("STATION A"),
+                                 std::string("")})
+        ASSERT_TRUE(Answer(a, k)) << k;
+    ASSERT_TRUE(a.screen().Contains("Should a permanent record be made? ")) << a.Report();
+
+    qx::ChainCommon second = block;
+    second.TerminalNumber = "2";
+    qxt::RunOptions o;
+    o.block = second;
+    qxt::Process b = inst.Start("QXAS", o);
+    ASSERT_TRUE(b.WaitFor("Please Enter Your Choice:"));
+    b.Enter("UP");
+    ASSERT_TRUE(b.WaitFor("RE-SCHEDULING")) << b.Report();
+    Leave(b);
+
+    ASSERT_TRUE(Answer(a, "Y"));
+    Leave(a);
+    std::vector<std::string> seen;
+    for (const Booked& e : Chain(1)) seen.push_back(std::to_string(e.a.time) + " " + e.a.purpose);
+    EXPECT_EQ(seen, (std::vector<std::string>{"900 BEFORE", "1000 STATION A"}));
+}
+
 // A move of an appointment stopped at every write: every forward chain is
 // whole, and the rebuild brings back the moved record, at its old date or
 // its new one; none is lost.
