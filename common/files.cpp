@@ -1,11 +1,13 @@
 // Files made and opened never through a link: see files.h.
 #include "common/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +120,37 @@ FileReplacement::FileReplacement(std::string target, mode_t mode) : target_(std:
         err_ = errno;
         ok_ = false;
     }
+}
+
+namespace {
+
+// ".NAME.XXXXXX": a dot, a name, a dot and mkstemp's six characters.
+bool IsReplacementName(std::string_view n)
+{
+    if (n.size() < 9 || n[0] != '.' || n[n.size() - 7] != '.') return false;
+    for (char c : n.substr(n.size() - 6))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+int RemoveStaleReplacementsInDirectory(const std::string& dir)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        if (!IsReplacementName(e->d_name)) continue;
+        const std::string path = (dir.empty() ? std::string() : dir + "/") + e->d_name;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stale.push_back(path);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& path : stale)
+        if (::unlink(path.c_str()) == 0) ++removed;
+    return removed;
 }
 
 FileReplacement::~FileReplacement()

@@ -100,6 +100,10 @@ private:
 // Removes the temporary files of rewrites of `target` that were stopped
 // before their rename (a FileReplacement's, named after the target).
 void RemoveStaleReplacements(const std::string& target);
+// The same for every file of the directory `dir`; returns how many. Only
+// for a time when no program can be writing one: QXRESET with every
+// terminal out of use.
+int RemoveStaleReplacementsInDirectory(const std::string& dir);
 
 // The whole file at once through a FileReplacement; false with errno.
 bool ReplaceFile(const std::string& target, std::string_view bytes, mode_t mode = kDataFileMode);

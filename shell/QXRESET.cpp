@@ -1,15 +1,19 @@
 // QXRESET: run from the prompt when nobody works on the system. Marks every
 // terminal out of use in ":LKFILE", finishes what a unit of work stopped
 // under a lock left in its journal, frees every group lock and the
-// forms-printing flag of ":NOTES". A terminal whose work is still going on
+// forms-printing flag of ":NOTES", and removes the temporaries of
+// whole-file rewrites stopped before their rename. A terminal whose work is still going on
 // (its session lock is held) is left marked, and the locks it holds held;
 // each is named. The number of terminals comes as the
 // command tail or is asked for.
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/drives.h"
+#include "common/files.h"
 #include "common/journal.h"
 #include "common/locks.h"
 #include "common/recfile.h"
@@ -125,6 +129,22 @@ void ResetFormsPrinting()
         qx::notes::WriteEmptyFormsPrinting();
 }
 
+// A whole-file rewrite stopped before its rename leaves its temporary beside
+// the file (never read). With no terminal at work none is being written, so
+// those of every drive go; with one at work they stay.
+void RemoveStaleTemporaries(const qx::SysParams& p)
+{
+    for (int k = 1; k <= kBlankedRecords; ++k)
+        if (Live(k)) return;
+    std::set<std::string> dirs;
+    for (const std::string& d : p.drives)
+        if (qx::DriveDirectoryExists(d)) dirs.insert(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d[0])))));
+    dirs.insert("");
+    int removed = 0;
+    for (const std::string& dir : dirs) removed += qx::RemoveStaleReplacementsInDirectory(dir);
+    if (removed > 0) qx::PrintLine(qx::Str(removed) + " UNFINISHED TEMPORARY FILE(S) REMOVED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -163,6 +183,7 @@ int main(int argc, char** argv)
         ResetTerminals(terminals);
         ResetLocks();
         ResetFormsPrinting();
+        RemoveStaleTemporaries(p);
         qx::PrintLine("FUNCTION COMPLETE");
         qx::End();
     });

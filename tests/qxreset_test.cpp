@@ -263,3 +263,27 @@ TEST(QxReset, FinishesAChangeStoppedUnderALockBeforeFreeingIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QxReset, RemovesTheTemporariesOfStoppedRewrites)
+{
+    // Left behind: the temporaries of rewrites of A:PMAS and B:DOCTORS.
+    // Kept: data files, a dot file of another shape, a link of the shape.
+    const std::vector<std::string> stale{"A:.PMAS.a1B2c3", "B:.DOCTORS.Zz09xy"};
+    const std::vector<std::string> kept{"A:PMAS", "A:.PMAS.abc", "B:DOCTORS"};
+    Installation inst(std::vector<std::string>{"QXRESET"});
+    WriteSyspar(inst, "B");
+    for (const std::string& f : stale) inst.WriteFile(f, "");
+    for (const std::string& f : kept) inst.WriteFile(f, "x");
+    const std::string link = inst.Path("A:.LINK.q1w2e3");
+    ASSERT_EQ(::symlink("PMAS", link.c_str()), 0);
+    qxt::Process p = inst.Start("QXRESET", Tail({"2"}));
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("2 UNFINISHED TEMPORARY FILE(S) REMOVED")) << p.Report();
+    for (const std::string& f : stale) EXPECT_FALSE(inst.Exists(f)) << f;
+    for (const std::string& f : kept) EXPECT_TRUE(inst.Exists(f)) << f;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+}  // namespace

@@ -207,6 +207,7 @@ TEST(QxStart, ALiveSessionIsRefusedAndKeptByTheResetUntilEx)
     s.inst.WriteFile("B:LKFILE", Records({"1", "1"}, 10));  // terminal 1 left marked
     s.inst.WriteFile("B:ZIPLOCK", Records({"\"2\""}, 10));
     s.inst.WriteFile("B:ICDLOCK", Records({"\"1\""}, 10));
+    s.inst.WriteFile("B:.PMAS.a1B2c3", "");  // a rewrite under way on terminal 2
     qxt::RunOptions resetTwo;
     resetTwo.args = {"2"};
     qxt::Process reset = s.inst.Start("QXRESET", resetTwo);
@@ -216,6 +217,7 @@ TEST(QxStart, ALiveSessionIsRefusedAndKeptByTheResetUntilEx)
     EXPECT_EQ(s.inst.ReadFile("B:LKFILE"), Records({"0", "1"}, 10));
     EXPECT_EQ(s.inst.ReadFile("B:ZIPLOCK"), Records({"\"2\""}, 10));
     EXPECT_EQ(s.inst.ReadFile("B:ICDLOCK"), Records({"\"0\""}, 10));
+    EXPECT_TRUE(s.inst.Exists("B:.PMAS.a1B2c3")) << "kept while a terminal works";
     qxt::Process third = s.Start({"2"});
     ASSERT_TRUE(third.ExitsWith(1));
 
