@@ -1,10 +1,15 @@
 // What the benchmarks share: a scratch installation directory and its block,
-// one fixture kept per size, a bare read of a file's records, a counter of
-// the time per item and a console reporter that keeps each run's time for
-// the ratios a benchmark prints at the end.
+// fixtures kept by size, a bare read of a file's records, standard output
+// silenced while a routine's screen is timed, a counter of the time per item
+// and a console reporter that keeps each run's time for the ratios a
+// benchmark prints at the end.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <initializer_list>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "common/chain.h"
+#include "common/console.h"
 #include "common/recfile.h"
 
 namespace qxbench {
@@ -67,6 +73,47 @@ public:
 private:
     std::unique_ptr<Fixture> fixture_;
     std::vector<long> key_;
+};
+
+// Every size's fixture kept for the whole run: for benchmarks that go over
+// the sizes again and again.
+template <class Fixture>
+class FixtureSet {
+public:
+    template <class... Size>
+    Fixture& Get(Size... size)
+    {
+        std::unique_ptr<Fixture>& f = fixtures_[std::vector<long>{static_cast<long>(size)...}];
+        if (!f) f = std::make_unique<Fixture>(size...);
+        return *f;
+    }
+
+private:
+    std::map<std::vector<long>, std::unique_ptr<Fixture>> fixtures_;
+};
+
+// Standard output goes nowhere while it lives (a routine's progress on the
+// screen is not what is timed).
+class QuietOutput {
+public:
+    QuietOutput()
+    {
+        std::fflush(stdout);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~QuietOutput()
+    {
+        qx::Flush();
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int saved_ = ::dup(1);
 };
 
 // Every record of the file `name` read once in record order, as the bare

@@ -4,8 +4,6 @@
 // is the time per charge record; the re-index should stay within 3x of the
 // read and grow linearly.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -77,23 +75,6 @@ struct Practice : qxbench::ScratchDir {
 
 void PerCharge(benchmark::State& st, long n) { qxbench::PerItem(st, "per_charge", n); }
 
-// The re-index's screen goes nowhere while it is timed.
-struct Quiet {
-    Quiet() : saved(::dup(1))
-    {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~Quiet()
-    {
-        qx::Flush();
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-    int saved;
-};
-
 void SequentialRead(benchmark::State& st)
 {
     Practice p(st.range(0));
@@ -118,7 +99,7 @@ void Reindex(benchmark::State& st)
         st.PauseTiming();
         p.Restore();
         st.ResumeTiming();
-        Quiet quiet;
+        const qxbench::QuietOutput quiet;  // the re-index's screen
         if (pc::ReindexPostedCharges(lists) != pc::ReindexResult::kDone) st.SkipWithError("not done");
     }
     PerCharge(st, p.n);

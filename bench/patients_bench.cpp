@@ -66,14 +66,13 @@ struct Practice : qxbench::ScratchDir {
     long rareCount = 0;
 };
 
+qxbench::FixtureSet<Practice> g_practices;
 Practice& Sized(long n)
 {
-    static std::map<long, std::unique_ptr<Practice>> practices;
     qxbench::ScratchBlock();
-    auto& p = practices[n];
-    if (!p) p = std::make_unique<Practice>(n);
-    p->Enter();
-    return *p;
+    Practice& p = g_practices.Get(n);
+    p.Enter();
+    return p;
 }
 
 // A rare key: the whole "WXYZ" group and every added patient are read.

@@ -5,8 +5,6 @@
 // group); the ratio of the posting to the bare writes is printed at the end
 // (goal: at most 4).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -148,24 +146,6 @@ Practice& PracticeOf(long lines)
     return *g_practice;
 }
 
-// Standard output goes nowhere while posting shows its progress.
-struct Quiet {
-    int saved = ::dup(1);
-    Quiet()
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~Quiet()
-    {
-        qx::Flush();
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-};
-
 void Posting(benchmark::State& st)
 {
     Practice& p = PracticeOf(st.range(0));
@@ -173,7 +153,7 @@ void Posting(benchmark::State& st)
         st.PauseTiming();
         p.Restore();
         st.ResumeTiming();
-        Quiet quiet;
+        const qxbench::QuietOutput quiet;  // posting shows its progress
         qx::posting::PostBatch("2", 0, false, {true});
     }
     qxbench::PerItem(st, "per_line", static_cast<double>(p.lines));
