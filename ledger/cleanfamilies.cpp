@@ -49,13 +49,21 @@ void MendFamilies(const std::function<void(long head, long patient)>& progress, 
     const auto isLive = [&](long r) { return r >= 2 && r < end && live[static_cast<std::size_t>(r)]; };
     const auto headOf = [&](long r) { return FieldValue(texts[static_cast<std::size_t>(r)], kFamilyHead); };
 
+    // The head field of each record once the broken ones (the patient
+    // himself, a deleted patient, a number outside the master) are cleared:
+    // a patient whose own field is broken heads the members that name him.
+    std::vector<long> named(texts.size(), 0);
+    for (long rec = 2; rec < end; ++rec) {
+        if (!isLive(rec)) continue;
+        const long head = headOf(rec);
+        if (head > 0 && head != rec && isLive(head)) named[static_cast<std::size_t>(rec)] = head;
+    }
     // The head each record belongs to (0 for none), and each head's members.
     std::vector<long> family(texts.size(), 0);
     std::unordered_map<long, std::vector<long>> members;
     for (long rec = 2; rec < end; ++rec) {
-        if (!isLive(rec)) continue;
-        const long head = headOf(rec);
-        if (head > 0 && head != rec && isLive(head) && headOf(head) == 0) {
+        const long head = named[static_cast<std::size_t>(rec)];
+        if (head > 0 && named[static_cast<std::size_t>(head)] == 0) {
             family[static_cast<std::size_t>(rec)] = head;
             members[head].push_back(rec);
         }

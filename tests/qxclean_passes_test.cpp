@@ -459,6 +459,9 @@ TEST(FamiliesTest, EveryFamilyIsChainedFromItsHeadAndBrokenLinksCleared)
     const long m3 = data.Add({.name = "HEAD, MOE", .head = head});
     const long outside = data.Add({.name = "FAR, FAY"});
     const long sub = data.Add({.name = "SUB, SUE"});
+    const long selfMember = data.Add({.name = "SELF, SAM", .head = self});
+    const long orphan = data.Add({.name = "ORPHAN, OLA"});
+    const long orphanMember = data.Add({.name = "ORPHAN, OTTO", .head = orphan});
     data.Delete(dead);
     const auto set = [&](long rec, const std::string& next, const std::string& fhead) {
         data.With([&] {
@@ -475,6 +478,7 @@ TEST(FamiliesTest, EveryFamilyIsChainedFromItsHeadAndBrokenLinksCleared)
     set(self, "000000", d(self));
     set(outside, "000000", "000999");
     set(sub, "000000", d(m1));             // a member's member
+    set(orphan, d(orphanMember), d(dead)); // a head whose own head field names a deleted patient
     const std::string lonerName = data.RawPatient(loner).substr(0, 100);
 
     qxt::Process p = inst.Start("QXCLEAN4", Options());
@@ -486,8 +490,12 @@ TEST(FamiliesTest, EveryFamilyIsChainedFromItsHeadAndBrokenLinksCleared)
     };
     const Want want[] = {
         {head, d(m1), "000000"}, {m1, d(m2), d(head)},     {m2, d(m3), d(head)},        {m3, "000000", d(head)},
-        {loner, "000000", "000000"}, {n1, "000000", "000000"}, {self, "000000", "000000"},
+        {loner, "000000", "000000"}, {n1, "000000", "000000"},
         {outside, "000000", "000000"}, {sub, "000000", "000000"},
+        // A head field naming the patient himself or a deleted patient is
+        // cleared, which leaves him heading the members that name him.
+        {self, d(selfMember), "000000"}, {selfMember, "000000", d(self)},
+        {orphan, d(orphanMember), "000000"}, {orphanMember, "000000", d(orphan)},
     };
     for (const Want& w : want) {
         SCOPED_TRACE(w.rec);
