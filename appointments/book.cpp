@@ -310,6 +310,11 @@ Fault Book::Delete(int k, int& crossedWith)
 {
     const Appointment a = Read(k);
     if (a.Free()) return Fault::None;
+    // The free list is checked before the unlink: a tail with a successor
+    // (or past the file) stops the deletion with nothing written.
+    const Header h = ReadHeader();
+    if (h.freeTail && (h.freeTail < 2 || h.freeTail > RecordCount() || Read(h.freeTail).next != 0))
+        return Fault::FreeList;
     const Fault f = Unlink(k, a, crossedWith);
     if (f != Fault::None) return f;
     return FreeRecord(k);

@@ -349,6 +349,34 @@ TEST_F(QxasTest, AFullBookWritesNothing)
     EXPECT_EQ(*inst.ReadFile("E:APTMNT"), before);
 }
 
+// A free list whose last record has a successor: the deletion stops at the
+// message before anything is written (the rebuild then mends the list).
+TEST_F(QxasTest, ADeleteOverABrokenFreeListWritesNothing)
+{
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        for (int t : {900, 1000})
+            b.Insert({"010526", t, "P", "SMITH, JOHN", std::to_string(g_smith - 1), 0, 0, 1}, f, other);
+        b.Delete(2, other);
+        b.WriteFree(2, 0, 3);  // the free list's tail points on
+    }));
+    ASSERT_TRUE(inst.RemoveProgram("QXASX"));
+    const std::string book = *inst.ReadFile("E:APTMNT"), schedules = *inst.ReadFile("E:APTDOC");
+    qxt::Process p = Start();
+    ASSERT_TRUE(p.WaitFor("Please Enter Your Choice:"));
+    for (const std::string& a : std::vector<std::string>{"CH", "1", std::to_string(g_smith - 1), "1", "Y", "DEL"})
+        ASSERT_TRUE(Answer(p, a)) << a;
+    ASSERT_TRUE(Answer(p, "Y"));
+    ASSERT_TRUE(p.screen().Contains("LAST.FRE% POINTS TO SOMEONE!")) << p.Report();
+    p.Enter();
+    ASSERT_TRUE(p.WaitFor("QXASX is not installed")) << p.Report();
+    Leave(p);
+    EXPECT_EQ(*inst.ReadFile("E:APTMNT"), book);
+    EXPECT_EQ(*inst.ReadFile("E:APTDOC"), schedules);
+}
+
 // The rebuild handed a range clears it for the listed doctors only.
 TEST_F(QxasTest, TheRebuildClearsTheHandedOverRange)
 {
