@@ -135,7 +135,7 @@ struct Practice {
         for (const char* f : kSaved)
             if (fs::exists(f)) fs::copy_file(f, std::string(f) + ".SAVED", fs::copy_options::overwrite_existing);
         retired = RunOf(n);
-        cl::RetirePatients(retired, {});
+        cl::RetirePatients(retired, {}, retired.disk);
         fs::copy_file("A/CLEAN", "A/CLEAN.SAVED", fs::copy_options::overwrite_existing);
     }
 
@@ -281,7 +281,7 @@ void WholeRun(benchmark::State& st)
         p.Restore();
         st.ResumeTiming();
         cr::Run r = RunOf(p.patients);
-        cl::RetirePatients(r, {});
+        cl::RetirePatients(r, {}, r.disk);
         cl::RebuildPlan plan = PlanOf(p);
         plan.disks.clear();
         for (const auto& d : r.disks) plan.disks.push_back({d.number, d.first, d.last});

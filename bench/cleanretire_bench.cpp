@@ -147,7 +147,7 @@ void PassOne(benchmark::State& st)
         r.answers.consolidationLimitDays = 120;
         r.answers.hardDisk = true;
         r.disk = 1;
-        clean::RetirePatients(r, {});
+        clean::RetirePatients(r, {}, r.disk);
     }
     qxbench::PerItem(st, "per_patient", static_cast<double>(p.patients));
 }

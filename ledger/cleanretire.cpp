@@ -353,16 +353,16 @@ void SweepAlphabetisedList(Loc loc)
 
 bool DiskDriveHoldsLedgers() { return DriveLetter(Drive::Floppy) == DriveLetter(Drive::TransactionFiles); }
 
-bool DiskIsNew(const cleanrun::Answers& a, int disk, Loc loc)
+bool DiskIsNew(const cleanrun::Answers& a, int disk, int ownDisks, Loc loc)
 {
     // An empty ":RETPMAS" is one this run made and was stopped before its
     // header went in: nothing on the disk is lost by making it again.
     const std::string name = RetiredFile(kRetiredMaster, disk, a.hardDisk);
     if (!FileExists(name) || FileSize(name) == 0) return true;
-    return IsRetiredDiskOf(a.cleaningDate, disk, a.hardDisk, loc);
+    return disk <= ownDisks && IsRetiredDiskOf(a.cleaningDate, disk, a.hardDisk, loc);
 }
 
-void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
+void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, int ownDisks, Loc loc)
 {
     const cleanrun::Answers& a = run.answers;
     if (!a.hardDisk && DiskDriveHoldsLedgers())
@@ -444,7 +444,7 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
         bool notNew = false;
         for (;;) {
             if (hooks.mount) hooks.mount(disk, notNew);
-            if (DiskIsNew(a, disk, loc)) break;
+            if (DiskIsNew(a, disk, ownDisks, loc)) break;
             notNew = true;
         }
         if (hooks.initialising) hooks.initialising(disk);

@@ -353,6 +353,28 @@ TEST(QxClean1, FillsARowOfDisksAndRefusesADiskThatIsNotNew)
     EXPECT_NE(printed.find("Retired Disk # 2 contains patients 5 to 6 "), std::string::npos);
 }
 
+// A second run on the day of a finished one finds that run's disk 1 on the
+// hard disk: it holds what the first run deleted, so it is not new and stays
+// as it is until it is moved away.
+TEST(QxClean1, ADiskOfAFinishedRunOfTheSameDayIsNotNew)
+{
+    Fixture f;
+    const std::string earlier = Rec("\"063026\",1,1,2,2", 87) + Rec("\"DELETED, EARLIER\"", 87);
+    f.inst.WriteFile("B:RETPMAS1", earlier);
+    qxt::Process p = f.Start();
+    ASSERT_TRUE(qxt::Follow(p, HardDiskRun()));
+    ASSERT_TRUE(p.WaitFor("THE DISK IN DRIVE  B  IS NOT NEW.")) << p.Report();
+    ASSERT_TRUE(p.WaitFor("Press RETURN when ready:"));
+    EXPECT_EQ(f.inst.ReadFile("B:RETPMAS1"), earlier);
+    const std::string kept = f.inst.Scratch() + "/RETPMAS1.earlier";
+    fs::rename(f.inst.Path("B:RETPMAS1"), kept);
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    ASSERT_TRUE(f.inst.Recorded("QXCLEAN2"));
+    EXPECT_EQ(f.Retired("B:RETPMAS1", 87, 1), "\"063026\",1,1,2,7");
+    EXPECT_EQ(f.inst.ReadFile(kept), earlier);
+}
+
 // A run stopped while disk 2 was asked for is taken up: the run is shown,
 // a later disk is refused, and an earlier one is made again, then the rest.
 TEST(QxClean1, TakesUpARunAtAnEarlierDisk)
