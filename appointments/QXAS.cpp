@@ -463,6 +463,7 @@ void Change(ap::Book& book)
     if (!Confirm("Is this the correct appointment? ")) return;
     const ap::Appointment before = a;
     bool remove = false;
+    bool doubled = false;  // the user agreed to share the new slot
     for (;;) {
         ShowEntry(a);
         PositionCursorAt(12, 5);
@@ -472,7 +473,7 @@ void Change(ap::Book& book)
             break;
         }
         if (n == "1" || n == "2") {
-            if (!AskWhen(book, *s, a, k)) return;
+            if (!AskWhen(book, *s, a, k, &doubled)) return;
         } else if (n == "3") {
             a.purpose = AskPurpose(14);
         } else if (n.empty()) {
@@ -481,32 +482,48 @@ void Change(ap::Book& book)
     }
     PositionCursorAtAndClearLine(14, 5);
     if (!Confirm("Should a permanent record be made? ")) return;
-    PositionCursorAtAndClearLine(16, 5);
-    Print(" Recording information - ");
-    HeldLock lock = AcquireLock(ap::kLockName, ap::kLockGroup);
-    if (!lock) return;
-    ap::Book current;  // opened anew under the lock, as for a booking
-    ap::Fault f = ap::Fault::None;
-    int other = 0;
-    const ap::Appointment now = current.Read(k);
-    if (now.doctor != before.doctor || now.date != before.date || now.time != before.time) {
-        lock.Release();  // changed or deleted at another station meanwhile
-        PositionCursorAtAndClearLine(22, 1);
-        Print("This appointment was changed at another station: nothing was recorded. ");
-        Pause(5);
+    for (;;) {
+        PositionCursorAtAndClearLine(16, 5);
+        Print(" Recording information - ");
+        HeldLock lock = AcquireLock(ap::kLockName, ap::kLockGroup);
+        if (!lock) return;
+        ap::Book current;  // opened anew under the lock, as for a booking
+        ap::Fault f = ap::Fault::None;
+        int other = 0;
+        const ap::Appointment now = current.Read(k);
+        if (now.doctor != before.doctor || now.date != before.date || now.time != before.time) {
+            lock.Release();  // changed or deleted at another station meanwhile
+            PositionCursorAtAndClearLine(22, 1);
+            Print("This appointment was changed at another station: nothing was recorded. ");
+            Pause(5);
+            return;
+        }
+        const bool moved = !remove && (a.date != before.date || a.time != before.time);
+        if (moved && !doubled) {
+            // A slot another station took since asks the question again, the
+            // lock given back meanwhile.
+            const ap::Book::Day day = current.LoadDay(a.doctor, a.date);
+            if (day.fault == ap::Fault::None && Taken(day, a.time, k)) {
+                lock.Release();
+                PositionCursorAtAndClearLine(18, 5);
+                if (!Confirm("Do you wish to double book this time slot? ")) return;
+                doubled = true;
+                continue;
+            }
+        }
+        if (remove) {
+            f = current.Delete(k, other);
+        } else if (a.date != before.date || a.time != before.time) {
+            f = current.Move(k, a, other);
+        } else {
+            a.prev = now.prev;
+            a.next = now.next;
+            current.Write(k, a);
+        }
+        lock.Release();
+        if (f != ap::Fault::None) ShowFault(f, a.doctor, other);
         return;
     }
-    if (remove) {
-        f = current.Delete(k, other);
-    } else if (a.date != before.date || a.time != before.time) {
-        f = current.Move(k, a, other);
-    } else {
-        a.prev = now.prev;
-        a.next = now.next;
-        current.Write(k, a);
-    }
-    lock.Release();
-    if (f != ap::Fault::None) ShowFault(f, a.doctor, other);
 }
 
 // ---------------------------------------------------------------------------

@@ -616,6 +616,41 @@ TEST_F(QxasTest, ABookingAfterARebuildAtAnotherStationIsKept)
     EXPECT_EQ(seen, (std::vector<std::string>{"900 BEFORE", "1000 STATION A"}));
 }
 
+// A change of time waiting at its last question while another station
+// books the very slot: the double-booking question comes again, and "N"
+// leaves the appointment where it was.
+TEST_F(QxasTest, AMoveIntoASlotTakenMeanwhileAsksAgain)
+{
+    ASSERT_TRUE(inst.WithLayer([] {
+        ap::Book b;
+        ap::Fault f;
+        int other = 0;
+        b.Insert({"010526", 900, "FIRST", "SMITH, JOHN", std::to_string(g_smith - 1), 0, 0, 1}, f, other);
+    }));
+    qxt::Process a = Start();
+    ASSERT_TRUE(a.WaitFor("Please Enter Your Choice:"));
+    for (const std::string& k : std::vector<std::string>{"CH", "1", std::to_string(g_smith - 1), "1", "Y", "2",
+                                                         "010526", "1000", ""})
+        ASSERT_TRUE(Answer(a, k)) << k;
+    ASSERT_TRUE(a.screen().Contains("Should a permanent record be made? ")) << a.Report();
+
+    qx::ChainCommon second = block;
+    second.TerminalNumber = "2";
+    qxt::RunOptions o;
+    o.block = second;
+    qxt::Process b = inst.Start("QXAS", o);
+    Book(b, "010526", "1000", "STATION B");
+    Leave(b);
+
+    ASSERT_TRUE(Answer(a, "Y"));
+    ASSERT_TRUE(a.screen().Contains("Do you wish to double book this time slot? ")) << a.Report();
+    ASSERT_TRUE(Answer(a, "N"));
+    Leave(a);
+    std::vector<std::string> seen;
+    for (const Booked& e : Chain(1)) seen.push_back(std::to_string(e.a.time) + " " + e.a.purpose);
+    EXPECT_EQ(seen, (std::vector<std::string>{"900 FIRST", "1000 STATION B"}));
+}
+
 // A move of an appointment stopped at every write: every forward chain is
 // whole, and the rebuild brings back the moved record, at its old date or
 // its new one; none is lost.
