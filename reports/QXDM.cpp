@@ -320,7 +320,7 @@ void Change(int item)
 
 void Run()
 {
-    RequireCommonBlock();
+    RequireCommonBlock("the statement messages that the statement printer starts");
     ArmProgramErrorHandler();
     Block().ProgramCode = "DM";
     ClearScreen();

@@ -191,7 +191,7 @@ void ChargeAll(int doctorCount)
 
 void Run()
 {
-    qx::RequireCommonBlock();
+    qx::RequireCommonBlock("the finance charges that the statement printer starts");
     qx::ArmProgramErrorHandler([] { return g_run.record; });
     qx::Block().ProgramCode = "FC";
     const int doctorCount = qx::notes::ReadDoctorCount();

@@ -114,6 +114,14 @@ struct CutOffCase {
     const char* days;                // positions 1-3 of record 13
 };
 
+TEST(Qxdm, StartedByHandItNamesTheProgramThatStartsIt)
+{
+    qxt::Installation inst{std::vector<std::string>{"QXDM"}};
+    qxt::Process p = inst.Start("QXDM");
+    ASSERT_TRUE(p.ExitsWith(1)) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("QXDM is the statement messages that the statement printer starts.")) << p.Report();
+}
+
 TEST(Qxdm, TheCutOffIsADateOfThisOrLastYearOrUpTo365Days)
 {
     const std::vector<CutOffCase> cases{

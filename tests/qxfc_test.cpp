@@ -202,6 +202,18 @@ TEST(FinanceCharges, ChargesTheOverdueAsTheLedgerAgesItOnceAMonth)
     EXPECT_EQ(qxt::FileDifferences(after, WithoutRecordings(qxt::Snapshot(inst))), "");
 }
 
+// Started from the shell, without the work of a terminal, the program says
+// where it is reached from and changes nothing.
+TEST(FinanceCharges, StartedByHandItNamesTheProgramThatStartsIt)
+{
+    qxt::Installation inst{std::vector<std::string>{"QXFC"}};
+    const qxt::Files before = qxt::Snapshot(inst);
+    qxt::Process p = inst.Start("QXFC");
+    ASSERT_TRUE(p.ExitsWith(1)) << p.Report();
+    EXPECT_TRUE(p.screen().Contains("QXFC is the finance charges that the statement printer starts.")) << p.Report();
+    EXPECT_EQ(qxt::FileDifferences(before, qxt::Snapshot(inst)), "");
+}
+
 TEST(FinanceCharges, ARangeOutsideThePatientsIsAskedAgainAndNIsAskedFromTheStart)
 {
     qxt::Installation inst{std::vector<std::string>{"QXFC"}};
