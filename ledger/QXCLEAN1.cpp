@@ -17,6 +17,7 @@
 #include "common/dialogue.h"
 #include "common/drives.h"
 #include "common/numfmt.h"
+#include "common/printing.h"
 #include "common/recfile.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -267,7 +268,7 @@ void PrintDeleted(const clean::DeletedLedger& d)
     }
     qx::PrintLine(std::string(49, ' ') + "---------");
     qx::PrintLine(std::string(49, ' ') + "   0.00");
-    qx::Print(qx::Chr(b.FormFeedCode1 & 0xff) + qx::Chr(b.FormFeedCode2 & 0xff));
+    qx::Print(qx::FormFeed());
     qx::PrinterOff();
 }
 

@@ -271,6 +271,7 @@ TEST(QxClean1, RetiresEveryPatientToTheHardDiskAndChainsPassTwo)
     EXPECT_NE(printed.find("01/01/26  OFFICE VISIT                   1 UNITS      40.00"), std::string::npos)
         << printed;
     EXPECT_NE(printed.find("Retired Disk # 1 contains patients 1 to 6 "), std::string::npos);
+    EXPECT_EQ(printed.find('\0'), std::string::npos) << "a form-feed code of 0 is not sent";
 }
 
 // Moves the files of the retired-disk drive into `to` and those of `from`
