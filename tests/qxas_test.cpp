@@ -370,8 +370,10 @@ TEST_F(QxasTest, ADeleteOverABrokenFreeListWritesNothing)
         ASSERT_TRUE(Answer(p, a)) << a;
     ASSERT_TRUE(Answer(p, "Y"));
     ASSERT_TRUE(p.screen().Contains("LAST.FRE% POINTS TO SOMEONE!")) << p.Report();
-    p.Enter();
-    ASSERT_TRUE(p.WaitFor("QXASX is not installed")) << p.Report();
+    // The message stands for the pause only (none in tests): read it in the
+    // output once the menu asks again.
+    ASSERT_TRUE(Answer(p, "")) << p.Report();
+    EXPECT_NE(p.Output().find("QXASX is not installed"), std::string::npos) << p.Report();
     Leave(p);
     EXPECT_EQ(*inst.ReadFile("E:APTMNT"), book);
     EXPECT_EQ(*inst.ReadFile("E:APTDOC"), schedules);
