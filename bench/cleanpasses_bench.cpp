@@ -54,6 +54,7 @@ cr::Run RunOf(long patients)
     r.answers.consolidationLimitDays = 90;
     r.answers.hardDisk = true;
     r.disk = 1;
+    r.begun = 1;  // the disk of the previous round is this run's own
     return r;
 }
 
@@ -135,7 +136,7 @@ struct Practice {
         for (const char* f : kSaved)
             if (fs::exists(f)) fs::copy_file(f, std::string(f) + ".SAVED", fs::copy_options::overwrite_existing);
         retired = RunOf(n);
-        cl::RetirePatients(retired, {}, retired.disk);
+        cl::RetirePatients(retired, {});
         fs::copy_file("A/CLEAN", "A/CLEAN.SAVED", fs::copy_options::overwrite_existing);
     }
 
@@ -281,7 +282,7 @@ void WholeRun(benchmark::State& st)
         p.Restore();
         st.ResumeTiming();
         cr::Run r = RunOf(p.patients);
-        cl::RetirePatients(r, {}, r.disk);
+        cl::RetirePatients(r, {});
         cl::RebuildPlan plan = PlanOf(p);
         plan.disks.clear();
         for (const auto& d : r.disks) plan.disks.push_back({d.number, d.first, d.last});

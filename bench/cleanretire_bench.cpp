@@ -147,7 +147,8 @@ void PassOne(benchmark::State& st)
         r.answers.consolidationLimitDays = 120;
         r.answers.hardDisk = true;
         r.disk = 1;
-        clean::RetirePatients(r, {}, r.disk);
+        r.begun = 1;  // the disk of the previous round is this run's own
+        clean::RetirePatients(r, {});
     }
     qxbench::PerItem(st, "per_patient", static_cast<double>(p.patients));
 }

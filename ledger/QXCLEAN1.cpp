@@ -294,9 +294,7 @@ void Mount(const run::Answers& a, int disk, bool notNew)
     qx::WaitForReturn("Press RETURN when ready: ");
 }
 
-// `ownDisks`: the disks this run may have begun before (0 for a run just
-// begun; the disk it stopped at for one taken up).
-void PassOne(run::Run& r, int ownDisks)
+void PassOne(run::Run& r)
 {
     g_state.runBegun = true;
     qx::Block().WorkDate = r.answers.cleaningDate;
@@ -330,7 +328,7 @@ void PassOne(run::Run& r, int ownDisks)
                                    static_cast<int>(qx::patients::PatientOfRecord(d.last))});
         qx::PrinterOff();
     };
-    clean::RetirePatients(r, hooks, ownDisks);
+    clean::RetirePatients(r, hooks);
     qx::Chain(":QXCLEAN2");
 }
 
@@ -403,7 +401,7 @@ void NewRun(std::optional<run::Run> questions)
             r.disk = 1;
             r.phase = run::Phase::kPass1;
             run::Write(r);
-            PassOne(r, 0);
+            PassOne(r);
         }
         if (const int pass = PassAnswer(answer)) {
             if (pass == 2) Refuse("PASS 2 rebuilds from the retired disks of a run: there is none to take up.");
@@ -455,13 +453,12 @@ void Resume(run::Run r)
     qx::Block().WorkDate = r.answers.cleaningDate;
     ShowRun(r);
     const bool passOneDue = r.phase == run::Phase::kPass1;
-    const int stoppedAt = r.disk;  // the disks up to it may hold this run's work
     const std::string due = passOneDue ? "PASS 1" : r.DuePassText();
     for (;;) {
         const std::string answer = ReadyAnswer();
         const int pass = PassAnswer(answer);
         if (answer.empty() || (pass != 0 && !passOneDue && pass == run::PassOf(r.phase))) {
-            if (passOneDue) PassOne(r, stoppedAt);
+            if (passOneDue) PassOne(r);
             qx::Chain(run::ProgramOf(r.phase));
         }
         if (pass != 0) Decline("The run is at " + due + ": " + answer + " cannot be run now.");
@@ -471,7 +468,7 @@ void Resume(run::Run r)
                 Decline("Disk #" + std::to_string(*n) + " cannot be made before disk #" + std::to_string(r.disk) +
                         ".");
             r.disk = static_cast<int>(*n);
-            PassOne(r, stoppedAt);
+            PassOne(r);
         }
     }
 }

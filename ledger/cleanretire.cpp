@@ -353,16 +353,17 @@ void SweepAlphabetisedList(Loc loc)
 
 bool DiskDriveHoldsLedgers() { return DriveLetter(Drive::Floppy) == DriveLetter(Drive::TransactionFiles); }
 
-bool DiskIsNew(const cleanrun::Answers& a, int disk, int ownDisks, Loc loc)
+bool DiskIsNew(const cleanrun::Run& run, int disk, Loc loc)
 {
+    const cleanrun::Answers& a = run.answers;
     // An empty ":RETPMAS" is one this run made and was stopped before its
     // header went in: nothing on the disk is lost by making it again.
     const std::string name = RetiredFile(kRetiredMaster, disk, a.hardDisk);
     if (!FileExists(name) || FileSize(name) == 0) return true;
-    return disk <= ownDisks && IsRetiredDiskOf(a.cleaningDate, disk, a.hardDisk, loc);
+    return disk <= run.begun && IsRetiredDiskOf(a.cleaningDate, disk, a.hardDisk, loc);
 }
 
-void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, int ownDisks, Loc loc)
+void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc)
 {
     const cleanrun::Answers& a = run.answers;
     if (!a.hardDisk && DiskDriveHoldsLedgers())
@@ -444,8 +445,12 @@ void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, int ownDisks, 
         bool notNew = false;
         for (;;) {
             if (hooks.mount) hooks.mount(disk, notNew);
-            if (DiskIsNew(a, disk, ownDisks, loc)) break;
+            if (DiskIsNew(run, disk, loc)) break;
             notNew = true;
+        }
+        if (disk > run.begun) {
+            run.begun = disk;
+            cleanrun::Write(run, loc);
         }
         if (hooks.initialising) hooks.initialising(disk);
         const long first = rec;

@@ -102,19 +102,19 @@ struct RetireHooks {
 // (the hard disk's files carry their disk number and are not concerned).
 bool DiskDriveHoldsLedgers();
 
-// True when disk `disk` may be written for this run: no ":RETPMAS" there
-// (or an empty one), or, for a disk up to `ownDisks` (the disks a run taken
-// up may have begun before it stopped), the one this run began on it. A
-// fresh run owns none: a disk of an earlier run of the same date is not new.
-bool DiskIsNew(const cleanrun::Answers& a, int disk, int ownDisks, Loc loc = Loc::current());
+// True when disk `disk` may be written for `run`: no ":RETPMAS" there (or
+// an empty one), or, for a disk the run file records as begun by this run,
+// the one this run began on it. A disk of an earlier run of the same date
+// is not new, also for a run taken up that never began that disk.
+bool DiskIsNew(const cleanrun::Run& run, int disk, Loc loc = Loc::current());
 
 // Runs pass 1 from the run's disk (run.disk, the first not finished) to the
 // end of the master; the run file records each disk finished and, at the
 // end, that pass 2 is due. Raises "DC" when a ledger of the master is
 // damaged (nothing of it is retired: the run stays at that disk), "OE"
 // before anything is written when the disks' drive holds the ledgers.
-// `ownDisks`: as for DiskIsNew (0 for a run just begun, the disk it stood at
-// for a run taken up).
-void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, int ownDisks, Loc loc = Loc::current());
+// Before the first write to a disk not yet begun, the run file records it
+// as begun (run.begun).
+void RetirePatients(cleanrun::Run& run, const RetireHooks& hooks, Loc loc = Loc::current());
 
 }  // namespace qx::ledger::clean

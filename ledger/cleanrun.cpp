@@ -91,7 +91,9 @@ std::string Encode(const Run& run)
       << "PATIENTDISK " << a.patientDisk << '\n';
     for (const DiskDone& d : run.disks)
         o << "DISK " << d.number << ' ' << d.first << ' ' << d.last << '\n';
-    o << "PHASE " << PhaseText(run.phase) << ' ' << run.disk << '\n' << "END\n";
+    o << "PHASE " << PhaseText(run.phase) << ' ' << run.disk << '\n'
+      << "BEGUN " << run.begun << '\n'
+      << "END\n";
     return o.str();
 }
 
@@ -99,7 +101,7 @@ std::optional<Run> Decode(std::string_view bytes)
 {
     Run run;
     Answers& a = run.answers;
-    bool magic = false, end = false, phase = false, date = false;
+    bool magic = false, end = false, phase = false, date = false, begun = false;
     while (!bytes.empty()) {
         const auto nl = bytes.find('\n');
         if (nl == std::string_view::npos) return std::nullopt;  // cut short
@@ -143,6 +145,9 @@ std::optional<Run> Decode(std::string_view bytes)
             a.patientDisk = static_cast<int>(n[0]);
         } else if (w[0] == "DISK" && want(3)) {
             run.disks.push_back({static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2])});
+        } else if (w[0] == "BEGUN" && want(1)) {
+            run.begun = static_cast<int>(n[0]);
+            begun = true;
         } else if (w[0] == "PHASE" && w.size() == 3) {
             const auto p = PhaseFromText(w[1]);
             long long k = 0;
@@ -154,7 +159,9 @@ std::optional<Run> Decode(std::string_view bytes)
             return std::nullopt;
         }
     }
-    if (!magic || !end || !phase || !date) return std::nullopt;
+    // Without the disks begun a run taken up could not tell its own disks
+    // from another run's: such a file is refused like a damaged one.
+    if (!magic || !end || !phase || !date || !begun) return std::nullopt;
     return run;
 }
 

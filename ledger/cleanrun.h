@@ -73,6 +73,11 @@ struct Run {
     std::vector<DiskDone> disks;  // in disk order, numbers 1, 2, ...
     Phase phase = Phase::kPass1;
     int disk = 1;                 // pass 1: the disk being made (disks.size() + 1)
+    // The last disk this run has begun to write (0: none). Disks are begun
+    // in order, so disks 1..begun may hold this run's work and a run taken
+    // up may make them again; any other disk with files on it is not new.
+    // Recorded before anything is written to a disk.
+    int begun = 0;
 
     bool operator==(const Run&) const = default;
     // "PASS 2" .. "PASS 5": the pass a resumption starts, as typed at the

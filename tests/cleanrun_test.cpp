@@ -34,6 +34,7 @@ run::Run Sample()
     r.disks = {{1, 2, 400}, {2, 401, 790}};
     r.phase = run::Phase::kPass1;
     r.disk = 3;
+    r.begun = 3;
     return r;
 }
 
@@ -91,8 +92,11 @@ TEST(CleanRun, DamagedTextIsNoRun)
     std::string extra = good + "DISK 3 1 2\n";
     std::string noPhase = good;
     noPhase.erase(noPhase.find("PHASE"), noPhase.find('\n', noPhase.find("PHASE")) + 1 - noPhase.find("PHASE"));
+    // A file without the disks begun (as written before they were kept).
+    std::string noBegun = good;
+    noBegun.erase(noBegun.find("BEGUN"), noBegun.find('\n', noBegun.find("BEGUN")) + 1 - noBegun.find("BEGUN"));
     for (const std::string& bytes : {std::string(), std::string("CLEANRUN 2\nEND\n"), noEnd, cut, badNumber,
-                                     badPhase, extra, noPhase, std::string("\x01")})
+                                     badPhase, extra, noPhase, noBegun, std::string("\x01")})
         EXPECT_FALSE(run::Decode(bytes)) << bytes;
 }
 

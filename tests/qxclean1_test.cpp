@@ -376,6 +376,45 @@ TEST(QxClean1, ADiskOfAFinishedRunOfTheSameDayIsNotNew)
     EXPECT_EQ(f.inst.ReadFile(kept), earlier);
 }
 
+// A run stopped at "IS NOT NEW" for an earlier run's disk of the same day
+// never began that disk: taken up, it still finds the disk not new.
+TEST(QxClean1, ARunTakenUpDoesNotOwnADiskItNeverBegan)
+{
+    Fixture f;
+    const std::string earlier = Rec("\"063026\",1,1,2,2", 87) + Rec("\"DELETED, EARLIER\"", 87);
+    f.inst.WriteFile("B:RETPMAS1", earlier);
+    {
+        qxt::Process p = f.Start();
+        ASSERT_TRUE(qxt::Follow(p, HardDiskRun()));
+        ASSERT_TRUE(p.WaitFor("THE DISK IN DRIVE  B  IS NOT NEW.")) << p.Report();
+        ASSERT_TRUE(p.WaitFor("Press RETURN when ready:"));
+    }  // the window is closed: the run stops
+    const auto stopped = f.Run();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->phase, run::Phase::kPass1);
+    EXPECT_EQ(stopped->disk, 1);
+    EXPECT_EQ(stopped->begun, 0);
+    EXPECT_EQ(f.inst.ReadFile("B:RETPMAS1"), earlier);
+
+    qxt::Process p = f.Start();
+    ASSERT_TRUE(p.WaitFor("A HOUSE CLEANING RUN IS UNDER WAY:"));
+    ASSERT_TRUE(qxt::Follow(p, {{"W h e n   R e a d y", ""}}));
+    ASSERT_TRUE(p.WaitFor("THE DISK IN DRIVE  B  IS NOT NEW.")) << p.Report();
+    ASSERT_TRUE(p.WaitFor("Press RETURN when ready:"));
+    EXPECT_EQ(f.inst.ReadFile("B:RETPMAS1"), earlier);
+    const std::string kept = f.inst.Scratch() + "/RETPMAS1.earlier";
+    fs::rename(f.inst.Path("B:RETPMAS1"), kept);
+    p.Enter();
+    ASSERT_TRUE(p.ExitsWith(0)) << p.Report();
+    ASSERT_TRUE(f.inst.Recorded("QXCLEAN2"));
+    EXPECT_EQ(f.Retired("B:RETPMAS1", 87, 1), "\"063026\",1,1,2,7");
+    EXPECT_EQ(f.inst.ReadFile(kept), earlier);
+    const auto r = f.Run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->phase, run::Phase::kPass2);
+    EXPECT_EQ(r->begun, 1);
+}
+
 // A run stopped while disk 2 was asked for is taken up: the run is shown,
 // a later disk is refused, and an earlier one is made again, then the rest.
 TEST(QxClean1, TakesUpARunAtAnEarlierDisk)
