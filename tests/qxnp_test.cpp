@@ -450,4 +450,28 @@ TEST(NewPatient, TheNextProgramMenuChecksCodesAsTheSelectionListDoes)
     }
 }
 
+
+// The whole first stage typed ahead in one write on a terminal: every key
+// reaches its field, none is taken by the field before or lost between.
+TEST(NewPatient, AnEntryTypedAheadOnATerminalFillsEveryField)
+{
+    Fixture f;
+    qxt::Process p = f.inst.Start("QXNP", {.args = {}, .block = f.block, .terminal = true});
+    ASSERT_TRUE(p.WaitFor("Last Name, First Name:")) << p.Report();
+    std::string keys;
+    for (qxt::Step s : Entry("SMITH, JOHN", "N")) {
+        if (s.await == "Other Telephone #:") s.line = "805-555-6789";
+        if (s.await == "PRINT STATEMENTS") s.line = "N";
+        keys += s.line + "\r";
+    }
+    p.Keys(keys);
+    ASSERT_TRUE(p.WaitFor("Enter NUMBER to be changed")) << p.Report();
+    ASSERT_TRUE(p.WaitForInput()) << p.Report();
+    for (const char* shown : {"5) Home Telephone #: 805 555-1234", "6) Other Telephone #: 805 555-6789",
+                              "14) Is this a Family Account patient? NO",
+                              "15) Do you wish to PRINT STATEMENTS for this patient? (Y/N/YP) NO",
+                              "16) Employer Name: ACME", "19) Doctor Number: Dr. #2  DR TWO"})
+        EXPECT_TRUE(p.screen().Contains(shown)) << shown << "\n" << p.Report();
+}
+
 }  // namespace
