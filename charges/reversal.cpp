@@ -119,28 +119,10 @@ namespace {
 constexpr int kRefundsField = 8;
 
 std::string PmasName() { return pt::PatientFile(pt::kPmas); }
-std::string LedgerName(pt::LedgerFile f)
-{
-    switch (f) {
-    case pt::LedgerFile::kCharges: return pt::TransactionFile(pt::kTransrec);
-    case pt::LedgerFile::kAccountItems: return pt::TransactionFile(pt::kTransrc2);
-    case pt::LedgerFile::kPayments: break;
-    }
-    return pt::TransactionFile(pt::kPayments);
-}
-int LedgerLength(pt::LedgerFile f)
-{
-    switch (f) {
-    case pt::LedgerFile::kCharges: return pt::kTransrecLength;
-    case pt::LedgerFile::kAccountItems: return pt::kTransrc2Length;
-    case pt::LedgerFile::kPayments: break;
-    }
-    return pt::kPaymentsLength;
-}
 
 void WriteItem(UnitWrites& u, const pt::LedgerItem& it, Loc loc)
 {
-    std::visit([&](const auto& d) { u.WriteAs(LedgerName(it.file), LedgerLength(it.file), it.record, d, loc); },
+    std::visit([&](const auto& d) { u.WriteAs(pt::LedgerFileName(it.file), pt::LedgerRecordLength(it.file), it.record, d, loc); },
                it.data);
 }
 
@@ -148,12 +130,12 @@ pt::LedgerItem ReadItem(const UnitWrites& u, pt::LedgerFile f, long record, Loc 
 {
     pt::LedgerItem it{.file = f, .record = record, .data = {}};
     switch (f) {
-    case pt::LedgerFile::kCharges: it.data = u.ReadAs<pt::ChargeItem>(LedgerName(f), LedgerLength(f), record, loc); break;
+    case pt::LedgerFile::kCharges: it.data = u.ReadAs<pt::ChargeItem>(pt::LedgerFileName(f), pt::LedgerRecordLength(f), record, loc); break;
     case pt::LedgerFile::kAccountItems:
-        it.data = u.ReadAs<pt::AccountItem>(LedgerName(f), LedgerLength(f), record, loc);
+        it.data = u.ReadAs<pt::AccountItem>(pt::LedgerFileName(f), pt::LedgerRecordLength(f), record, loc);
         break;
     case pt::LedgerFile::kPayments:
-        it.data = u.ReadAs<pt::PaymentItem>(LedgerName(f), LedgerLength(f), record, loc);
+        it.data = u.ReadAs<pt::PaymentItem>(pt::LedgerFileName(f), pt::LedgerRecordLength(f), record, loc);
         break;
     }
     return it;
@@ -188,7 +170,7 @@ std::string AppendReversingItem(UnitWrites& u, Fresh& f, long record, pt::Accoun
     const std::string link = pt::MakeLink(pt::LedgerFile::kAccountItems, at, loc);
     item.owner = record;
     item.next = std::string(pt::kEndOfChain);
-    u.WriteAs(LedgerName(pt::LedgerFile::kAccountItems), pt::kTransrc2Length, at, item, loc);
+    u.WriteAs(pt::LedgerFileName(pt::LedgerFile::kAccountItems), pt::kTransrc2Length, at, item, loc);
     f.header.trans2 = at + 1;
     u.WriteAs(PmasName(), pt::kPmasLength, 1, f.header, loc);
     std::string tail = f.walk.items.empty() ? std::string(pt::kEmptyChain) : f.walk.items.back().Link();

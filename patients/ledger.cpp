@@ -12,6 +12,26 @@ namespace qx::patients {
 // Links
 // ---------------------------------------------------------------------------
 
+std::string LedgerFileName(LedgerFile f)
+{
+    switch (f) {
+    case LedgerFile::kCharges: return TransactionFile(kTransrec);
+    case LedgerFile::kAccountItems: return TransactionFile(kTransrc2);
+    case LedgerFile::kPayments: break;
+    }
+    return TransactionFile(kPayments);
+}
+
+int LedgerRecordLength(LedgerFile f)
+{
+    switch (f) {
+    case LedgerFile::kCharges: return kTransrecLength;
+    case LedgerFile::kAccountItems: return kTransrc2Length;
+    case LedgerFile::kPayments: break;
+    }
+    return kPaymentsLength;
+}
+
 std::string MakeLink(LedgerFile file, long record, Loc loc)
 {
     return std::string(1, static_cast<char>('0' + static_cast<int>(file))) + Digits(record, 6, loc);

@@ -31,6 +31,10 @@ enum class LedgerFile { kCharges = 0, kAccountItems = 1, kPayments = 2 };
 inline constexpr std::string_view kEmptyChain = "0000000";
 inline constexpr std::string_view kEndOfChain = "END";
 
+// The designator and record length of each ledger file.
+std::string LedgerFileName(LedgerFile file);
+int LedgerRecordLength(LedgerFile file);
+
 // "0" / "1" / "2" + the record as 6 digits; "ER" when it needs more.
 std::string MakeLink(LedgerFile file, long record, Loc loc = Loc::current());
 

@@ -24,32 +24,12 @@ constexpr std::string_view kChargePrefix = "FINANCE CHG. ";
 
 std::string PmasName() { return pt::PatientFile(pt::kPmas); }
 
-std::string LedgerName(pt::LedgerFile f)
-{
-    switch (f) {
-    case pt::LedgerFile::kCharges: return pt::TransactionFile(pt::kTransrec);
-    case pt::LedgerFile::kAccountItems: return pt::TransactionFile(pt::kTransrc2);
-    case pt::LedgerFile::kPayments: break;
-    }
-    return pt::TransactionFile(pt::kPayments);
-}
-
-int LedgerLength(pt::LedgerFile f)
-{
-    switch (f) {
-    case pt::LedgerFile::kCharges: return pt::kTransrecLength;
-    case pt::LedgerFile::kAccountItems: return pt::kTransrc2Length;
-    case pt::LedgerFile::kPayments: break;
-    }
-    return pt::kPaymentsLength;
-}
-
 // The old last item, rewritten whole with `link` as its next link.
 void LinkTail(charges::UnitWrites& u, const pt::LedgerItem& tail, const std::string& link, Loc loc)
 {
     pt::ItemData d = tail.data;
     pt::SetNext(d, link);
-    std::visit([&](const auto& item) { u.WriteAs(LedgerName(tail.file), LedgerLength(tail.file), tail.record, item, loc); },
+    std::visit([&](const auto& item) { u.WriteAs(pt::LedgerFileName(tail.file), pt::LedgerRecordLength(tail.file), tail.record, item, loc); },
                d);
 }
 
@@ -203,7 +183,7 @@ PatientCharge FinanceCharges::Charge(long record, Loc loc)
     item.owner = record;
     item.next = std::string(pt::kEndOfChain);
     item.units = 1;
-    u.WriteAs(LedgerName(pt::LedgerFile::kAccountItems), pt::kTransrc2Length, at, item, loc);
+    u.WriteAs(pt::LedgerFileName(pt::LedgerFile::kAccountItems), pt::kTransrc2Length, at, item, loc);
     h.trans2 = at + 1;
     u.WriteAs(PmasName(), pt::kPmasLength, 1, h, loc);
     LinkTail(u, walk.items.back(), out.link, loc);
