@@ -348,19 +348,9 @@ void Review()
 {
     std::size_t page = 0;
     for (;;) {
-        ShowPage(page);
-        const FieldAnswer a = Ask(kPromptRow, "Enter NUMBER of charge to be changed: ", 2);
-        const std::string t = Trim(a.text);
-        if (t.empty() || a.esc) {
-            if (page + 5 < g_claim.lines.size()) {
-                page += 5;
-                continue;
-            }
-            return;
-        }
-        const int n = IsDigits(t) ? qx::ValInt(t) : 0;
-        if (n < 1 || n > static_cast<int>(g_claim.lines.size()) + 1) continue;
-        const std::size_t i = static_cast<std::size_t>(n - 1);
+        const std::optional<std::size_t> chosen = ch::AskLineToChange(page, g_claim.lines.size(), ShowPage);
+        if (!chosen) return;
+        const std::size_t i = *chosen;
         if (i == g_claim.lines.size()) {
             if (g_claim.lines.size() >= kMostLines) continue;
             std::string pending;

@@ -173,19 +173,9 @@ void Review()
 {
     std::size_t page = 0;
     for (;;) {
-        ShowPage(page);
-        const qx::FieldAnswer a = Ask(kPromptRow, "Enter NUMBER of charge to be changed: ", 2);
-        const std::string t = Trim(a.text);
-        if (t.empty() || a.esc) {
-            if (page + 5 < g_run.lines.size()) {
-                page += 5;
-                continue;
-            }
-            return;
-        }
-        const int n = IsDigits(t) ? qx::ValInt(t) : 0;
-        if (n < 1 || n > static_cast<int>(g_run.lines.size()) + 1) continue;
-        const std::size_t i = static_cast<std::size_t>(n - 1);
+        const std::optional<std::size_t> chosen = ch::AskLineToChange(page, g_run.lines.size(), ShowPage);
+        if (!chosen) return;
+        const std::size_t i = *chosen;
         std::vector<ch::ChargeLine> added;
         if (i == g_run.lines.size()) {
             if (g_run.lines.size() < kMostLines && EnterLine(added) && !added.empty()) g_run.lines.push_back(added.front());

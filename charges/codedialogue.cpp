@@ -33,6 +33,25 @@ FieldAnswer Ask(int row, std::string_view prompt, int width)
 
 std::string AskText(std::string_view prompt, int width) { return Trim(Ask(kPromptRow, prompt, width).text); }
 
+std::optional<std::size_t> AskLineToChange(std::size_t& page, std::size_t lines,
+                                           const std::function<void(std::size_t)>& showPage)
+{
+    for (;;) {
+        showPage(page);
+        const FieldAnswer a = Ask(kPromptRow, "Enter NUMBER of charge to be changed: ", 2);
+        const std::string t = Trim(a.text);
+        if (t.empty() || a.esc) {
+            if (page + 5 < lines) {
+                page += 5;
+                continue;
+            }
+            return std::nullopt;
+        }
+        const int n = IsDigits(t) ? ValInt(t) : 0;
+        if (n >= 1 && n <= static_cast<int>(lines) + 1) return static_cast<std::size_t>(n - 1);
+    }
+}
+
 void Message(std::string_view text, double rounds) { ShowOnMessageLine(text, rounds, kMessageRow, 0); }
 
 void ClearWork()

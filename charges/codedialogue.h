@@ -6,6 +6,7 @@
 // screen (13 on), the prompt row 22 and the message row 24.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ CodeContext& Codes();
 // trimmed; a message on the message row; the work rows cleared.
 FieldAnswer Ask(int row, std::string_view prompt, int width);
 std::string AskText(std::string_view prompt, int width);
+// The review's question "Enter NUMBER of charge to be changed: " over pages
+// of five lines, the page from `page` shown by `showPage`: an empty answer
+// (or Esc) turns to the next page, and after the last ends the review
+// (nothing). Otherwise the index of the line chosen, `lines` for the number
+// after the last (a line to add); other answers ask again.
+std::optional<std::size_t> AskLineToChange(std::size_t& page, std::size_t lines,
+                                           const std::function<void(std::size_t)>& showPage);
 void Message(std::string_view text, double rounds = 3);
 void ClearWork();
 std::string Fit(std::string_view v, std::size_t w);
